@@ -1,0 +1,26 @@
+#include "client/core/type_name.h"
+
+namespace corva::detail {
+
+std::string_view BuiltinTypeName(const std::type_info& type) {
+    if (type == typeid(std::string) || type == typeid(std::string_view) || type == typeid(const char*))
+        return "String";
+    if (type == typeid(int32_t)) return "Int32";
+    if (type == typeid(uint32_t)) return "UInt32";
+    if (type == typeid(int64_t)) return "Int64";
+    if (type == typeid(uint64_t)) return "UInt64";
+    if (type == typeid(int16_t)) return "Int16";
+    if (type == typeid(uint16_t)) return "UInt16";
+    if (type == typeid(uint8_t)) return "Byte";
+    if (type == typeid(int8_t)) return "SByte";
+    if (type == typeid(bool)) return "Boolean";
+    if (type == typeid(float)) return "Single";
+    if (type == typeid(double)) return "Double";
+    if (type == typeid(char)) return "Char";
+    if (type == typeid(ObjectArray)) return "Object[]";
+    if (type == typeid(std::vector<uint8_t>)) return "Byte[]";
+    if (type == typeid(std::vector<std::string>)) return "String[]";
+    return engine::ShortTypeName(type);
+}
+
+}  // namespace corva::detail

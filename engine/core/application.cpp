@@ -1,0 +1,38 @@
+#include "engine/core/application.h"
+
+namespace engine {
+
+bool Application::isEditor() {
+    return platform == RuntimePlatform::LinuxEditor || platform == RuntimePlatform::WindowsEditor ||
+           platform == RuntimePlatform::OSXEditor;
+}
+
+bool Application::isMobilePlatform() {
+    return platform == RuntimePlatform::Android || platform == RuntimePlatform::IPhonePlayer;
+}
+
+std::string Application::PlatformName() {
+    switch (platform) {
+        case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
+        case RuntimePlatform::LinuxEditor: return "LinuxEditor";
+        case RuntimePlatform::WindowsPlayer: return "WindowsPlayer";
+        case RuntimePlatform::WindowsEditor: return "WindowsEditor";
+        case RuntimePlatform::OSXPlayer: return "OSXPlayer";
+        case RuntimePlatform::OSXEditor: return "OSXEditor";
+        case RuntimePlatform::Android: return "Android";
+        case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
+        case RuntimePlatform::WebGLPlayer: return "WebGLPlayer";
+    }
+    return "LinuxPlayer";
+}
+
+void Application::Reset() {
+    platform = RuntimePlatform::LinuxPlayer;
+    targetFrameRate = -1;
+    runInBackground = false;
+    internetReachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+    quitRequested = false;
+    isPlaying = true;
+}
+
+}  // namespace engine

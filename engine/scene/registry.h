@@ -1,0 +1,38 @@
+#pragma once
+// Component types by name: AddComponent by name, templates read from bundles, and copies
+// made by Instantiate.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/scene/component.h"
+
+namespace engine {
+
+class ComponentRegistry {
+public:
+    using Factory = std::function<std::unique_ptr<Component>()>;
+    using Cloner = std::function<std::unique_ptr<Component>(const Component&)>;
+
+    // T is default-constructible; copy-constructible components are copied field by field
+    // when instantiated, others come out fresh.
+    template <class T>
+    static void Register(std::string name) {
+        Cloner clone;
+        if constexpr (std::is_copy_constructible_v<T>) {
+            clone = [](const Component& c) -> std::unique_ptr<Component> {
+                return std::make_unique<T>(static_cast<const T&>(c));
+            };
+        }
+        Add(std::move(name), [] { return std::make_unique<T>(); }, std::move(clone));
+    }
+    static void Add(std::string name, Factory factory, Cloner clone = {});
+    static bool Has(std::string_view name);
+    static std::unique_ptr<Component> Create(std::string_view name);
+    // A copy through the registered cloner, else a fresh instance of the same type name.
+    static std::unique_ptr<Component> Clone(const Component& source);
+};
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, tests and benchmarks need.
+# Idempotent: installs only what is missing; safe to run on every `make`.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config clang
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libluajit2-5.1-dev lua-lpeg-dev lua-cjson
+  rapidjson-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libssl-dev zlib1g-dev
+  libsqlite3-dev libprotobuf-dev protobuf-compiler
+  libzip-dev liblz4-dev libpng-dev libjpeg62-turbo-dev
+  libcpp-httplib-dev
+  python3 pngcheck unzip zip
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "deps: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,41 @@
+#pragma once
+// A clean engine per test: empty world, default time and application facts, a manual
+// clock, and the console log silenced (tests read a LogCapture instead).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/scene/player.h"
+#include "engine/scene/scene.h"
+
+namespace corva::testing {
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Log::SetConsoleOutput(false);
+        engine::ResetWorld();
+        engine::Time::Reset();
+        engine::Application::Reset();
+        clock = std::make_shared<engine::ManualClock>();
+        player = std::make_unique<engine::Player>(clock);
+    }
+    void TearDown() override {
+        engine::ResetWorld();
+        player.reset();
+    }
+    // Frames of `seconds` each.
+    void Frames(int n, float seconds = 0.02f) {
+        for (int i = 0; i < n; ++i) player->StepFrame(seconds);
+    }
+
+    std::shared_ptr<engine::ManualClock> clock;
+    std::unique_ptr<engine::Player> player;
+    engine::LogCapture log;
+};
+
+}  // namespace corva::testing
