@@ -10,17 +10,25 @@ namespace engine {
 
 float& Color::operator[](int i) {
     switch (i) {
-        case 0: return r;
-        case 1: return g;
-        case 2: return b;
-        case 3: return a;
+        case 0:
+            return r;
+        case 1:
+            return g;
+        case 2:
+            return b;
+        case 3:
+            return a;
     }
     throw std::out_of_range("colour index out of range: " + std::to_string(i));
 }
 
-float Color::operator[](int i) const { return const_cast<Color&>(*this)[i]; }
+float Color::operator[](int i) const {
+    return const_cast<Color&>(*this)[i];
+}
 
-float Color::maxColorComponent() const { return std::max({r, g, b}); }
+float Color::maxColorComponent() const {
+    return std::max({r, g, b});
+}
 
 Color Color::linear() const {
     return {Mathf::GammaToLinearSpace(r), Mathf::GammaToLinearSpace(g),
@@ -32,7 +40,9 @@ Color Color::gamma() const {
             Mathf::LinearToGammaSpace(b), a};
 }
 
-Color Color::Lerp(Color x, Color y, float t) { return LerpUnclamped(x, y, Mathf::Clamp01(t)); }
+Color Color::Lerp(Color x, Color y, float t) {
+    return LerpUnclamped(x, y, Mathf::Clamp01(t));
+}
 
 Color Color::LerpUnclamped(Color x, Color y, float t) {
     return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t,
@@ -71,12 +81,24 @@ Color Color::HSVToRGB(float h, float s, float v, bool hdr) {
     float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - s * (1.0f - f));
     Color c;
     switch (sector) {
-        case 0: c = {v, t, p, 1}; break;
-        case 1: c = {q, v, p, 1}; break;
-        case 2: c = {p, v, t, 1}; break;
-        case 3: c = {p, q, v, 1}; break;
-        case 4: c = {t, p, v, 1}; break;
-        default: c = {v, p, q, 1}; break;
+        case 0:
+            c = {v, t, p, 1};
+            break;
+        case 1:
+            c = {q, v, p, 1};
+            break;
+        case 2:
+            c = {p, v, t, 1};
+            break;
+        case 3:
+            c = {p, q, v, 1};
+            break;
+        case 4:
+            c = {t, p, v, 1};
+            break;
+        default:
+            c = {v, p, q, 1};
+            break;
     }
     if (!hdr) c = {Mathf::Clamp01(c.r), Mathf::Clamp01(c.g), Mathf::Clamp01(c.b), 1.0f};
     return c;
@@ -92,9 +114,13 @@ uint8_t LerpByte(uint8_t a, uint8_t b, float t) {
 }
 }  // namespace
 
-Color32 Color32::From(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+Color32 Color32::From(Color c) {
+    return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+}
 
-Color32 Color32::Lerp(Color32 x, Color32 y, float t) { return LerpUnclamped(x, y, Mathf::Clamp01(t)); }
+Color32 Color32::Lerp(Color32 x, Color32 y, float t) {
+    return LerpUnclamped(x, y, Mathf::Clamp01(t));
+}
 
 Color32 Color32::LerpUnclamped(Color32 x, Color32 y, float t) {
     return {LerpByte(x.r, y.r, t), LerpByte(x.g, y.g, t), LerpByte(x.b, y.b, t),
@@ -114,7 +140,11 @@ std::string ToString(Color32 c) {
     return buf;
 }
 
-std::ostream& operator<<(std::ostream& os, Color c) { return os << ToString(c); }
-std::ostream& operator<<(std::ostream& os, Color32 c) { return os << ToString(c); }
+std::ostream& operator<<(std::ostream& os, Color c) {
+    return os << ToString(c);
+}
+std::ostream& operator<<(std::ostream& os, Color32 c) {
+    return os << ToString(c);
+}
 
 }  // namespace engine

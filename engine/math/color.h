@@ -50,15 +50,26 @@ struct Color {
     static void RGBToHSV(Color rgb, float& h, float& s, float& v);
     // Opaque; hdr = false clamps the channels to 0..1.
     static Color HSVToRGB(float h, float s, float v, bool hdr = true);
+    friend constexpr Color operator+(Color x, Color y) {
+        return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a};
+    }
+    friend constexpr Color operator-(Color x, Color y) {
+        return {x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a};
+    }
+    friend constexpr Color operator*(Color x, Color y) {
+        return {x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a};
+    }
+    friend constexpr Color operator*(Color x, float s) {
+        return {x.r * s, x.g * s, x.b * s, x.a * s};
+    }
+    friend constexpr Color operator*(float s, Color x) {
+        return {x.r * s, x.g * s, x.b * s, x.a * s};
+    }
+    friend constexpr Color operator/(Color x, float s) {
+        return {x.r / s, x.g / s, x.b / s, x.a / s};
+    }
+    friend bool operator==(Color x, Color y) { return Vector4(x) == Vector4(y); }
 };
-
-constexpr Color operator+(Color x, Color y) { return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a}; }
-constexpr Color operator-(Color x, Color y) { return {x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a}; }
-constexpr Color operator*(Color x, Color y) { return {x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a}; }
-constexpr Color operator*(Color x, float s) { return {x.r * s, x.g * s, x.b * s, x.a * s}; }
-constexpr Color operator*(float s, Color x) { return {x.r * s, x.g * s, x.b * s, x.a * s}; }
-constexpr Color operator/(Color x, float s) { return {x.r / s, x.g / s, x.b / s, x.a / s}; }
-inline bool operator==(Color x, Color y) { return Vector4(x) == Vector4(y); }
 
 struct Color32 {
     uint8_t r = 0;

@@ -15,9 +15,13 @@ std::ostream& operator<<(std::ostream& os, const Ray& r) {
 
 // ---- Plane ----
 
-Plane::Plane(Vector3 normal, Vector3 point) { SetNormalAndPosition(normal, point); }
+Plane::Plane(Vector3 normal, Vector3 point) {
+    SetNormalAndPosition(normal, point);
+}
 
-Plane::Plane(Vector3 a, Vector3 b, Vector3 c) { Set3Points(a, b, c); }
+Plane::Plane(Vector3 a, Vector3 b, Vector3 c) {
+    Set3Points(a, b, c);
+}
 
 void Plane::SetNormalAndPosition(Vector3 normal, Vector3 point) {
     normal_ = normal.normalized();
@@ -73,8 +77,7 @@ void Bounds::Encapsulate(const Bounds& b) {
 
 bool Bounds::Contains(Vector3 p) const {
     Vector3 mn = min(), mx = max();
-    return p.x >= mn.x && p.x <= mx.x && p.y >= mn.y && p.y <= mx.y && p.z >= mn.z &&
-           p.z <= mx.z;
+    return p.x >= mn.x && p.x <= mx.x && p.y >= mn.y && p.y <= mx.y && p.z >= mn.z && p.z <= mx.z;
 }
 
 bool Bounds::Intersects(const Bounds& b) const {
@@ -117,7 +120,9 @@ Vector3 Bounds::ClosestPoint(Vector3 p) const {
     return Vector3::Max(min(), Vector3::Min(max(), p));
 }
 
-float Bounds::SqrDistance(Vector3 p) const { return (ClosestPoint(p) - p).sqrMagnitude(); }
+float Bounds::SqrDistance(Vector3 p) const {
+    return (ClosestPoint(p) - p).sqrMagnitude();
+}
 
 std::ostream& operator<<(std::ostream& os, const Bounds& b) {
     return os << "Center: " << b.center << ", Extents: " << b.extents;

@@ -2,57 +2,57 @@
 
 #include <climits>
 
-namespace engine::Mathf {
+namespace engine {
 
-int SaturateToInt(float f) {
+int Mathf::SaturateToInt(float f) {
     if (std::isnan(f)) return 0;
     if (f >= 2147483648.0f) return INT_MAX;
     if (f <= -2147483648.0f) return INT_MIN;
     return static_cast<int>(f);
 }
 
-float MoveTowards(float current, float target, float maxDelta) {
+float Mathf::MoveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
     return current + Sign(target - current) * maxDelta;
 }
 
-float SmoothStep(float from, float to, float t) {
+float Mathf::SmoothStep(float from, float to, float t) {
     t = Clamp01(t);
     t = -2.0f * t * t * t + 3.0f * t * t;
     return to * t + from * (1.0f - t);
 }
 
-bool Approximately(float a, float b) {
+bool Mathf::Approximately(float a, float b) {
     return std::fabs(b - a) < Max(1e-6f * Max(std::fabs(a), std::fabs(b)), Epsilon * 8.0f);
 }
 
-float Repeat(float t, float length) {
+float Mathf::Repeat(float t, float length) {
     return Clamp(t - std::floor(t / length) * length, 0.0f, length);
 }
 
-float PingPong(float t, float length) {
+float Mathf::PingPong(float t, float length) {
     t = Repeat(t, length * 2.0f);
     return length - std::fabs(t - length);
 }
 
-float DeltaAngle(float current, float target) {
+float Mathf::DeltaAngle(float current, float target) {
     float delta = Repeat(target - current, 360.0f);
     if (delta > 180.0f) delta -= 360.0f;
     return delta;
 }
 
-float LerpAngle(float a, float b, float t) {
+float Mathf::LerpAngle(float a, float b, float t) {
     return a + DeltaAngle(a, b) * Clamp01(t);
 }
 
-float MoveTowardsAngle(float current, float target, float maxDelta) {
+float Mathf::MoveTowardsAngle(float current, float target, float maxDelta) {
     float delta = DeltaAngle(current, target);
     if (-maxDelta < delta && delta < maxDelta) return target;
     return MoveTowards(current, current + delta, maxDelta);
 }
 
-float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime,
-                 float maxSpeed, float deltaTime) {
+float Mathf::SmoothDamp(float current, float target, float& currentVelocity, float smoothTime,
+                        float maxSpeed, float deltaTime) {
     if (deltaTime <= 0.0f) return current;  // no time passed: no move, and no division by 0
     // Exponential decay of a critically damped spring, with a cubic approximation of exp.
     smoothTime = Max(0.0001f, smoothTime);
@@ -74,15 +74,17 @@ float SmoothDamp(float current, float target, float& currentVelocity, float smoo
     return output;
 }
 
-float SmoothDampAngle(float current, float target, float& currentVelocity, float smoothTime,
-                      float maxSpeed, float deltaTime) {
+float Mathf::SmoothDampAngle(float current, float target, float& currentVelocity, float smoothTime,
+                             float maxSpeed, float deltaTime) {
     target = current + DeltaAngle(current, target);
     return SmoothDamp(current, target, currentVelocity, smoothTime, maxSpeed, deltaTime);
 }
 
-bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
+bool Mathf::IsPowerOfTwo(int value) {
+    return value > 0 && (value & (value - 1)) == 0;
+}
 
-int NextPowerOfTwo(int value) {
+int Mathf::NextPowerOfTwo(int value) {
     if (value <= 0) return 0;
     if (value > (1 << 30)) return 1 << 30;  // the largest int power of two
     unsigned v = static_cast<unsigned>(value) - 1u;
@@ -94,7 +96,7 @@ int NextPowerOfTwo(int value) {
     return static_cast<int>(v + 1u);
 }
 
-int ClosestPowerOfTwo(int value) {
+int Mathf::ClosestPowerOfTwo(int value) {
     if (value <= 1) return 1;
     int next = NextPowerOfTwo(value);
     int prev = next >> 1;
@@ -102,14 +104,14 @@ int ClosestPowerOfTwo(int value) {
     return (next - value) < (value - prev) ? next : prev;
 }
 
-float GammaToLinearSpace(float value) {
+float Mathf::GammaToLinearSpace(float value) {
     if (value <= 0.04045f) return value / 12.92f;
     return std::pow((value + 0.055f) / 1.055f, 2.4f);
 }
 
-float LinearToGammaSpace(float value) {
+float Mathf::LinearToGammaSpace(float value) {
     if (value <= 0.0031308f) return value * 12.92f;
     return 1.055f * std::pow(value, 1.0f / 2.4f) - 0.055f;
 }
 
-}  // namespace engine::Mathf
+}  // namespace engine

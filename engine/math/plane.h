@@ -7,7 +7,7 @@
 namespace engine {
 
 class Plane {
-public:
+  public:
     Plane() = default;
     // Through `point` with the given normal.
     Plane(Vector3 normal, Vector3 point);
@@ -37,7 +37,7 @@ public:
     // with enter 0.
     bool Raycast(const Ray& ray, float& enter) const;
 
-private:
+  private:
     Vector3 normal_ = Vector3::up();
     float distance_ = 0.0f;
 };

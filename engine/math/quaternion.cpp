@@ -11,7 +11,9 @@ namespace {
 
 constexpr float kDotEqual = 1.0f - 1e-6f;
 
-Quaternion Negated(Quaternion q) { return {-q.x, -q.y, -q.z, -q.w}; }
+Quaternion Negated(Quaternion q) {
+    return {-q.x, -q.y, -q.z, -q.w};
+}
 
 // Rotation with the given orthonormal columns (right, up, forward).
 Quaternion FromBasis(Vector3 r, Vector3 u, Vector3 f) {
@@ -118,8 +120,8 @@ Quaternion Quaternion::SlerpUnclamped(Quaternion a, Quaternion b, float t) {
     float s = std::sin(theta);
     float wa = std::sin((1.0f - t) * theta) / s;
     float wb = std::sin(t * theta) / s;
-    return Normalize({a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb,
-                      a.w * wa + b.w * wb});
+    return Normalize(
+        {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb});
 }
 
 Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) {
@@ -187,15 +189,21 @@ void Quaternion::ToAngleAxis(float& angle, Vector3& axis) const {
 
 float& Quaternion::operator[](int i) {
     switch (i) {
-        case 0: return x;
-        case 1: return y;
-        case 2: return z;
-        case 3: return w;
+        case 0:
+            return x;
+        case 1:
+            return y;
+        case 2:
+            return z;
+        case 3:
+            return w;
     }
     throw std::out_of_range("quaternion index out of range: " + std::to_string(i));
 }
 
-float Quaternion::operator[](int i) const { return const_cast<Quaternion&>(*this)[i]; }
+float Quaternion::operator[](int i) const {
+    return const_cast<Quaternion&>(*this)[i];
+}
 
 Vector3 operator*(Quaternion q, Vector3 v) {
     float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
@@ -210,7 +218,11 @@ Vector3 operator*(Quaternion q, Vector3 v) {
 std::string ToString(Quaternion q, int decimals) {
     return ToString(Vector4{q.x, q.y, q.z, q.w}, decimals);
 }
-std::string ToString(Quaternion q) { return ToString(q, 1); }
-std::ostream& operator<<(std::ostream& os, Quaternion q) { return os << ToString(q, 7); }
+std::string ToString(Quaternion q) {
+    return ToString(q, 1);
+}
+std::ostream& operator<<(std::ostream& os, Quaternion q) {
+    return os << ToString(q, 7);
+}
 
 }  // namespace engine

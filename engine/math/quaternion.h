@@ -34,7 +34,9 @@ struct Quaternion {
     // Shortest rotation taking the direction `from` to `to`; identity if either is zero.
     static Quaternion FromToRotation(Vector3 from, Vector3 to);
     static Quaternion Inverse(Quaternion q);
-    static float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+    static float Dot(Quaternion a, Quaternion b) {
+        return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    }
     // Angle in degrees between two rotations (from |dot|, so q and -q are 0 apart).
     static float Angle(Quaternion a, Quaternion b);
     // Interpolations take the short way round; t clamped except in the Unclamped forms.
@@ -67,7 +69,9 @@ constexpr Quaternion operator*(Quaternion a, Quaternion b) {
             a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 Vector3 operator*(Quaternion q, Vector3 v);
-inline bool operator==(Quaternion a, Quaternion b) { return Quaternion::Dot(a, b) > 1.0f - 1e-6f; }
+inline bool operator==(Quaternion a, Quaternion b) {
+    return Quaternion::Dot(a, b) > 1.0f - 1e-6f;
+}
 
 // "(x.x, y.y, z.z, w.w)" with one decimal, and with a fixed number of decimals.
 std::string ToString(Quaternion q);

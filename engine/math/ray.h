@@ -8,7 +8,7 @@
 namespace engine {
 
 class Ray {
-public:
+  public:
     Ray() = default;
     Ray(Vector3 origin, Vector3 direction) : origin_(origin), direction_(direction.normalized()) {}
 
@@ -18,7 +18,7 @@ public:
     void SetDirection(Vector3 v) { direction_ = v.normalized(); }
     Vector3 GetPoint(float distance) const { return origin_ + direction_ * distance; }
 
-private:
+  private:
     Vector3 origin_;
     Vector3 direction_ = Vector3::forward();
 };

@@ -69,8 +69,8 @@ void RectInt::ClampToBounds(const RectInt& b) {
 std::string ToString(const Rect& r) {
     char buf[128];
     std::snprintf(buf, sizeof buf, "(x:%.2f, y:%.2f, width:%.2f, height:%.2f)",
-                  static_cast<double>(r.x), static_cast<double>(r.y),
-                  static_cast<double>(r.width), static_cast<double>(r.height));
+                  static_cast<double>(r.x), static_cast<double>(r.y), static_cast<double>(r.width),
+                  static_cast<double>(r.height));
     return buf;
 }
 
@@ -81,7 +81,11 @@ std::string ToString(const RectInt& r) {
     return buf;
 }
 
-std::ostream& operator<<(std::ostream& os, const Rect& r) { return os << ToString(r); }
-std::ostream& operator<<(std::ostream& os, const RectInt& r) { return os << ToString(r); }
+std::ostream& operator<<(std::ostream& os, const Rect& r) {
+    return os << ToString(r);
+}
+std::ostream& operator<<(std::ostream& os, const RectInt& r) {
+    return os << ToString(r);
+}
 
 }  // namespace engine

@@ -76,7 +76,9 @@ struct RectInt {
     Vector2 center() const { return {x + width / 2.0f, y + height / 2.0f}; }
     Vector2Int min() const { return {xMin(), yMin()}; }
     Vector2Int max() const { return {xMax(), yMax()}; }
-    void SetMinMax(Vector2Int mn, Vector2Int mx) { x = mn.x, y = mn.y, width = mx.x - mn.x, height = mx.y - mn.y; }
+    void SetMinMax(Vector2Int mn, Vector2Int mx) {
+        x = mn.x, y = mn.y, width = mx.x - mn.x, height = mx.y - mn.y;
+    }
 
     // Min inclusive, max exclusive.
     bool Contains(Vector2Int p) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <ostream>
 #include <stdexcept>
@@ -20,8 +21,11 @@ std::string Format(std::initializer_list<float> values, int decimals) {
     bool first = true;
     for (float v : values) {
         std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(v));
+        // -0.01 at one decimal prints "0.0", not "-0.0".
+        const char* text = buf;
+        if (buf[0] == '-' && std::strspn(buf + 1, "0.") == std::strlen(buf + 1)) ++text;
         if (!first) out += ", ";
-        out += buf;
+        out += text;
         first = false;
     }
     return out + ")";
@@ -33,21 +37,29 @@ std::string Format(std::initializer_list<float> values, int decimals) {
 
 float& Vector2::operator[](int i) {
     switch (i) {
-        case 0: return x;
-        case 1: return y;
+        case 0:
+            return x;
+        case 1:
+            return y;
     }
     BadIndex(i);
 }
 
-float Vector2::operator[](int i) const { return const_cast<Vector2&>(*this)[i]; }
+float Vector2::operator[](int i) const {
+    return const_cast<Vector2&>(*this)[i];
+}
 
 Vector2 Vector2::normalized() const {
     float mag = magnitude();
     return mag > kNormalizeEpsilon ? *this / mag : zero();
 }
 
-float Vector2::Distance(Vector2 a, Vector2 b) { return (a - b).magnitude(); }
-Vector2 Vector2::Lerp(Vector2 a, Vector2 b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+float Vector2::Distance(Vector2 a, Vector2 b) {
+    return (a - b).magnitude();
+}
+Vector2 Vector2::Lerp(Vector2 a, Vector2 b, float t) {
+    return LerpUnclamped(a, b, Mathf::Clamp01(t));
+}
 Vector2 Vector2::LerpUnclamped(Vector2 a, Vector2 b, float t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
@@ -60,8 +72,12 @@ Vector2 Vector2::MoveTowards(Vector2 current, Vector2 target, float maxDistanceD
     return current + to / std::sqrt(sqr) * maxDistanceDelta;
 }
 
-Vector2 Vector2::Min(Vector2 a, Vector2 b) { return {std::min(a.x, b.x), std::min(a.y, b.y)}; }
-Vector2 Vector2::Max(Vector2 a, Vector2 b) { return {std::max(a.x, b.x), std::max(a.y, b.y)}; }
+Vector2 Vector2::Min(Vector2 a, Vector2 b) {
+    return {std::min(a.x, b.x), std::min(a.y, b.y)};
+}
+Vector2 Vector2::Max(Vector2 a, Vector2 b) {
+    return {std::max(a.x, b.x), std::max(a.y, b.y)};
+}
 
 Vector2 Vector2::ClampMagnitude(Vector2 v, float maxLength) {
     float sqr = v.sqrMagnitude();
@@ -87,8 +103,8 @@ float Vector2::SignedAngle(Vector2 from, Vector2 to) {
 Vector2 Vector2::SmoothDamp(Vector2 current, Vector2 target, Vector2& currentVelocity,
                             float smoothTime, float maxSpeed, float deltaTime) {
     Vector3 v{currentVelocity.x, currentVelocity.y, 0.0f};
-    Vector3 r = Vector3::SmoothDamp(Vector3(current), Vector3(target), v, smoothTime, maxSpeed,
-                                    deltaTime);
+    Vector3 r =
+        Vector3::SmoothDamp(Vector3(current), Vector3(target), v, smoothTime, maxSpeed, deltaTime);
     currentVelocity = Vector2(v);
     return Vector2(r);
 }
@@ -97,19 +113,33 @@ Vector2 Vector2::SmoothDamp(Vector2 current, Vector2 target, Vector2& currentVel
 
 int& Vector2Int::operator[](int i) {
     switch (i) {
-        case 0: return x;
-        case 1: return y;
+        case 0:
+            return x;
+        case 1:
+            return y;
     }
     BadIndex(i);
 }
 
-int Vector2Int::operator[](int i) const { return const_cast<Vector2Int&>(*this)[i]; }
+int Vector2Int::operator[](int i) const {
+    return const_cast<Vector2Int&>(*this)[i];
+}
 
-Vector2Int Vector2Int::Min(Vector2Int a, Vector2Int b) { return {std::min(a.x, b.x), std::min(a.y, b.y)}; }
-Vector2Int Vector2Int::Max(Vector2Int a, Vector2Int b) { return {std::max(a.x, b.x), std::max(a.y, b.y)}; }
-Vector2Int Vector2Int::FloorToInt(Vector2 v) { return {Mathf::FloorToInt(v.x), Mathf::FloorToInt(v.y)}; }
-Vector2Int Vector2Int::CeilToInt(Vector2 v) { return {Mathf::CeilToInt(v.x), Mathf::CeilToInt(v.y)}; }
-Vector2Int Vector2Int::RoundToInt(Vector2 v) { return {Mathf::RoundToInt(v.x), Mathf::RoundToInt(v.y)}; }
+Vector2Int Vector2Int::Min(Vector2Int a, Vector2Int b) {
+    return {std::min(a.x, b.x), std::min(a.y, b.y)};
+}
+Vector2Int Vector2Int::Max(Vector2Int a, Vector2Int b) {
+    return {std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+Vector2Int Vector2Int::FloorToInt(Vector2 v) {
+    return {Mathf::FloorToInt(v.x), Mathf::FloorToInt(v.y)};
+}
+Vector2Int Vector2Int::CeilToInt(Vector2 v) {
+    return {Mathf::CeilToInt(v.x), Mathf::CeilToInt(v.y)};
+}
+Vector2Int Vector2Int::RoundToInt(Vector2 v) {
+    return {Mathf::RoundToInt(v.x), Mathf::RoundToInt(v.y)};
+}
 
 void Vector2Int::Clamp(Vector2Int min, Vector2Int max) {
     x = std::max(min.x, std::min(max.x, x));
@@ -120,22 +150,31 @@ void Vector2Int::Clamp(Vector2Int min, Vector2Int max) {
 
 float& Vector3::operator[](int i) {
     switch (i) {
-        case 0: return x;
-        case 1: return y;
-        case 2: return z;
+        case 0:
+            return x;
+        case 1:
+            return y;
+        case 2:
+            return z;
     }
     BadIndex(i);
 }
 
-float Vector3::operator[](int i) const { return const_cast<Vector3&>(*this)[i]; }
+float Vector3::operator[](int i) const {
+    return const_cast<Vector3&>(*this)[i];
+}
 
 Vector3 Vector3::normalized() const {
     float mag = magnitude();
     return mag > kNormalizeEpsilon ? *this / mag : zero();
 }
 
-float Vector3::Distance(Vector3 a, Vector3 b) { return (a - b).magnitude(); }
-Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+float Vector3::Distance(Vector3 a, Vector3 b) {
+    return (a - b).magnitude();
+}
+Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t) {
+    return LerpUnclamped(a, b, Mathf::Clamp01(t));
+}
 Vector3 Vector3::LerpUnclamped(Vector3 a, Vector3 b, float t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
 }
@@ -157,7 +196,9 @@ Vector3 AnyPerpendicular(Vector3 v) {
 
 }  // namespace
 
-Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t) { return SlerpUnclamped(a, b, Mathf::Clamp01(t)); }
+Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t) {
+    return SlerpUnclamped(a, b, Mathf::Clamp01(t));
+}
 
 Vector3 Vector3::SlerpUnclamped(Vector3 a, Vector3 b, float t) {
     float magA = a.magnitude(), magB = b.magnitude();
@@ -271,14 +312,19 @@ void Vector3::OrthoNormalize(Vector3& normal, Vector3& tangent) {
 
 int& Vector3Int::operator[](int i) {
     switch (i) {
-        case 0: return x;
-        case 1: return y;
-        case 2: return z;
+        case 0:
+            return x;
+        case 1:
+            return y;
+        case 2:
+            return z;
     }
     BadIndex(i);
 }
 
-int Vector3Int::operator[](int i) const { return const_cast<Vector3Int&>(*this)[i]; }
+int Vector3Int::operator[](int i) const {
+    return const_cast<Vector3Int&>(*this)[i];
+}
 
 Vector3Int Vector3Int::Min(Vector3Int a, Vector3Int b) {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
@@ -306,23 +352,33 @@ void Vector3Int::Clamp(Vector3Int min, Vector3Int max) {
 
 float& Vector4::operator[](int i) {
     switch (i) {
-        case 0: return x;
-        case 1: return y;
-        case 2: return z;
-        case 3: return w;
+        case 0:
+            return x;
+        case 1:
+            return y;
+        case 2:
+            return z;
+        case 3:
+            return w;
     }
     BadIndex(i);
 }
 
-float Vector4::operator[](int i) const { return const_cast<Vector4&>(*this)[i]; }
+float Vector4::operator[](int i) const {
+    return const_cast<Vector4&>(*this)[i];
+}
 
 Vector4 Vector4::normalized() const {
     float mag = magnitude();
     return mag > kNormalizeEpsilon ? *this / mag : zero();
 }
 
-float Vector4::Distance(Vector4 a, Vector4 b) { return (a - b).magnitude(); }
-Vector4 Vector4::Lerp(Vector4 a, Vector4 b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+float Vector4::Distance(Vector4 a, Vector4 b) {
+    return (a - b).magnitude();
+}
+Vector4 Vector4::Lerp(Vector4 a, Vector4 b, float t) {
+    return LerpUnclamped(a, b, Mathf::Clamp01(t));
+}
 Vector4 Vector4::LerpUnclamped(Vector4 a, Vector4 b, float t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
             a.w + (b.w - a.w) * t};
@@ -351,23 +407,46 @@ Vector4 Vector4::Project(Vector4 a, Vector4 b) {
 
 // ---- text ----
 
-std::string ToString(Vector2 v, int decimals) { return Format({v.x, v.y}, decimals); }
-std::string ToString(Vector3 v, int decimals) { return Format({v.x, v.y, v.z}, decimals); }
-std::string ToString(Vector4 v, int decimals) { return Format({v.x, v.y, v.z, v.w}, decimals); }
-std::string ToString(Vector2 v) { return ToString(v, 1); }
-std::string ToString(Vector3 v) { return ToString(v, 1); }
-std::string ToString(Vector4 v) { return ToString(v, 1); }
+std::string ToString(Vector2 v, int decimals) {
+    return Format({v.x, v.y}, decimals);
+}
+std::string ToString(Vector3 v, int decimals) {
+    return Format({v.x, v.y, v.z}, decimals);
+}
+std::string ToString(Vector4 v, int decimals) {
+    return Format({v.x, v.y, v.z, v.w}, decimals);
+}
+std::string ToString(Vector2 v) {
+    return ToString(v, 1);
+}
+std::string ToString(Vector3 v) {
+    return ToString(v, 1);
+}
+std::string ToString(Vector4 v) {
+    return ToString(v, 1);
+}
 std::string ToString(Vector2Int v) {
     return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ")";
 }
 std::string ToString(Vector3Int v) {
-    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) +
+           ")";
 }
 
-std::ostream& operator<<(std::ostream& os, Vector2 v) { return os << ToString(v, 7); }
-std::ostream& operator<<(std::ostream& os, Vector3 v) { return os << ToString(v, 7); }
-std::ostream& operator<<(std::ostream& os, Vector4 v) { return os << ToString(v, 7); }
-std::ostream& operator<<(std::ostream& os, Vector2Int v) { return os << ToString(v); }
-std::ostream& operator<<(std::ostream& os, Vector3Int v) { return os << ToString(v); }
+std::ostream& operator<<(std::ostream& os, Vector2 v) {
+    return os << ToString(v, 7);
+}
+std::ostream& operator<<(std::ostream& os, Vector3 v) {
+    return os << ToString(v, 7);
+}
+std::ostream& operator<<(std::ostream& os, Vector4 v) {
+    return os << ToString(v, 7);
+}
+std::ostream& operator<<(std::ostream& os, Vector2Int v) {
+    return os << ToString(v);
+}
+std::ostream& operator<<(std::ostream& os, Vector3Int v) {
+    return os << ToString(v);
+}
 
 }  // namespace engine

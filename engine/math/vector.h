@@ -66,17 +66,18 @@ struct Vector2 {
     constexpr Vector2& operator-=(Vector2 o) { return x -= o.x, y -= o.y, *this; }
     constexpr Vector2& operator*=(float s) { return x *= s, y *= s, *this; }
     constexpr Vector2& operator/=(float s) { return x /= s, y /= s, *this; }
+    friend constexpr Vector2 operator+(Vector2 a, Vector2 b) { return {a.x + b.x, a.y + b.y}; }
+    friend constexpr Vector2 operator-(Vector2 a, Vector2 b) { return {a.x - b.x, a.y - b.y}; }
+    friend constexpr Vector2 operator-(Vector2 a) { return {-a.x, -a.y}; }
+    friend constexpr Vector2 operator*(Vector2 a, float s) { return {a.x * s, a.y * s}; }
+    friend constexpr Vector2 operator*(float s, Vector2 a) { return {a.x * s, a.y * s}; }
+    friend constexpr Vector2 operator*(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
+    friend constexpr Vector2 operator/(Vector2 a, float s) { return {a.x / s, a.y / s}; }
+    friend constexpr Vector2 operator/(Vector2 a, Vector2 b) { return {a.x / b.x, a.y / b.y}; }
+    friend bool operator==(Vector2 a, Vector2 b) {
+        return (a - b).sqrMagnitude() < kVectorEqualSqr;
+    }
 };
-
-constexpr Vector2 operator+(Vector2 a, Vector2 b) { return {a.x + b.x, a.y + b.y}; }
-constexpr Vector2 operator-(Vector2 a, Vector2 b) { return {a.x - b.x, a.y - b.y}; }
-constexpr Vector2 operator-(Vector2 a) { return {-a.x, -a.y}; }
-constexpr Vector2 operator*(Vector2 a, float s) { return {a.x * s, a.y * s}; }
-constexpr Vector2 operator*(float s, Vector2 a) { return {a.x * s, a.y * s}; }
-constexpr Vector2 operator*(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
-constexpr Vector2 operator/(Vector2 a, float s) { return {a.x / s, a.y / s}; }
-constexpr Vector2 operator/(Vector2 a, Vector2 b) { return {a.x / b.x, a.y / b.y}; }
-inline bool operator==(Vector2 a, Vector2 b) { return (a - b).sqrMagnitude() < kVectorEqualSqr; }
 
 struct Vector2Int {
     int x = 0;
@@ -96,7 +97,9 @@ struct Vector2Int {
     float magnitude() const { return std::sqrt(static_cast<float>(sqrMagnitude())); }
     explicit operator Vector2() const { return {static_cast<float>(x), static_cast<float>(y)}; }
 
-    static float Distance(Vector2Int a, Vector2Int b) { return Vector2Int{a.x - b.x, a.y - b.y}.magnitude(); }
+    static float Distance(Vector2Int a, Vector2Int b) {
+        return Vector2Int{a.x - b.x, a.y - b.y}.magnitude();
+    }
     static Vector2Int Min(Vector2Int a, Vector2Int b);
     static Vector2Int Max(Vector2Int a, Vector2Int b);
     static Vector2Int Scale(Vector2Int a, Vector2Int b) { return {a.x * b.x, a.y * b.y}; }
@@ -109,16 +112,22 @@ struct Vector2Int {
     friend constexpr bool operator==(Vector2Int, Vector2Int) = default;
     constexpr Vector2Int& operator+=(Vector2Int o) { return x += o.x, y += o.y, *this; }
     constexpr Vector2Int& operator-=(Vector2Int o) { return x -= o.x, y -= o.y, *this; }
+    friend constexpr Vector2Int operator+(Vector2Int a, Vector2Int b) {
+        return {a.x + b.x, a.y + b.y};
+    }
+    friend constexpr Vector2Int operator-(Vector2Int a, Vector2Int b) {
+        return {a.x - b.x, a.y - b.y};
+    }
+    friend constexpr Vector2Int operator-(Vector2Int a) { return {-a.x, -a.y}; }
+    friend constexpr Vector2Int operator*(Vector2Int a, int s) { return {a.x * s, a.y * s}; }
+    friend constexpr Vector2Int operator*(int s, Vector2Int a) { return {a.x * s, a.y * s}; }
+    friend constexpr Vector2Int operator*(Vector2Int a, Vector2Int b) {
+        return {a.x * b.x, a.y * b.y};
+    }
+    friend constexpr Vector2Int operator/(Vector2Int a, int s) { return {a.x / s, a.y / s}; }
 };
 
-constexpr Vector2Int operator+(Vector2Int a, Vector2Int b) { return {a.x + b.x, a.y + b.y}; }
-constexpr Vector2Int operator-(Vector2Int a, Vector2Int b) { return {a.x - b.x, a.y - b.y}; }
-constexpr Vector2Int operator-(Vector2Int a) { return {-a.x, -a.y}; }
-constexpr Vector2Int operator*(Vector2Int a, int s) { return {a.x * s, a.y * s}; }
-constexpr Vector2Int operator*(int s, Vector2Int a) { return {a.x * s, a.y * s}; }
-constexpr Vector2Int operator*(Vector2Int a, Vector2Int b) { return {a.x * b.x, a.y * b.y}; }
 // Truncating division, as integer division in C++.
-constexpr Vector2Int operator/(Vector2Int a, int s) { return {a.x / s, a.y / s}; }
 
 struct Vector3 {
     float x = 0.0f;
@@ -133,7 +142,9 @@ struct Vector3 {
     static constexpr Vector3 right() { return {1.0f, 0.0f, 0.0f}; }
     static constexpr Vector3 forward() { return {0.0f, 0.0f, 1.0f}; }
     static constexpr Vector3 back() { return {0.0f, 0.0f, -1.0f}; }
-    static constexpr Vector3 positiveInfinity() { return {Mathf::Infinity, Mathf::Infinity, Mathf::Infinity}; }
+    static constexpr Vector3 positiveInfinity() {
+        return {Mathf::Infinity, Mathf::Infinity, Mathf::Infinity};
+    }
     static constexpr Vector3 negativeInfinity() {
         return {Mathf::NegativeInfinity, Mathf::NegativeInfinity, Mathf::NegativeInfinity};
     }
@@ -190,17 +201,24 @@ struct Vector3 {
     constexpr Vector3& operator-=(Vector3 o) { return x -= o.x, y -= o.y, z -= o.z, *this; }
     constexpr Vector3& operator*=(float s) { return x *= s, y *= s, z *= s, *this; }
     constexpr Vector3& operator/=(float s) { return x /= s, y /= s, z /= s, *this; }
+    friend constexpr Vector3 operator+(Vector3 a, Vector3 b) {
+        return {a.x + b.x, a.y + b.y, a.z + b.z};
+    }
+    friend constexpr Vector3 operator-(Vector3 a, Vector3 b) {
+        return {a.x - b.x, a.y - b.y, a.z - b.z};
+    }
+    friend constexpr Vector3 operator-(Vector3 a) { return {-a.x, -a.y, -a.z}; }
+    friend constexpr Vector3 operator*(Vector3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+    friend constexpr Vector3 operator*(float s, Vector3 a) { return {a.x * s, a.y * s, a.z * s}; }
+    friend constexpr Vector3 operator/(Vector3 a, float s) { return {a.x / s, a.y / s, a.z / s}; }
+    friend bool operator==(Vector3 a, Vector3 b) {
+        return (a - b).sqrMagnitude() < kVectorEqualSqr;
+    }
 };
 
-constexpr Vector3 operator+(Vector3 a, Vector3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-constexpr Vector3 operator-(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-constexpr Vector3 operator-(Vector3 a) { return {-a.x, -a.y, -a.z}; }
-constexpr Vector3 operator*(Vector3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-constexpr Vector3 operator*(float s, Vector3 a) { return {a.x * s, a.y * s, a.z * s}; }
-constexpr Vector3 operator/(Vector3 a, float s) { return {a.x / s, a.y / s, a.z / s}; }
-inline bool operator==(Vector3 a, Vector3 b) { return (a - b).sqrMagnitude() < kVectorEqualSqr; }
-
-inline Vector2::operator Vector3() const { return {x, y, 0.0f}; }
+inline Vector2::operator Vector3() const {
+    return {x, y, 0.0f};
+}
 
 struct Vector3Int {
     int x = 0;
@@ -230,7 +248,9 @@ struct Vector3Int {
     }
     static Vector3Int Min(Vector3Int a, Vector3Int b);
     static Vector3Int Max(Vector3Int a, Vector3Int b);
-    static Vector3Int Scale(Vector3Int a, Vector3Int b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+    static Vector3Int Scale(Vector3Int a, Vector3Int b) {
+        return {a.x * b.x, a.y * b.y, a.z * b.z};
+    }
     static Vector3Int FloorToInt(Vector3 v);
     static Vector3Int CeilToInt(Vector3 v);
     static Vector3Int RoundToInt(Vector3 v);
@@ -239,15 +259,26 @@ struct Vector3Int {
     friend constexpr bool operator==(Vector3Int, Vector3Int) = default;
     constexpr Vector3Int& operator+=(Vector3Int o) { return x += o.x, y += o.y, z += o.z, *this; }
     constexpr Vector3Int& operator-=(Vector3Int o) { return x -= o.x, y -= o.y, z -= o.z, *this; }
+    friend constexpr Vector3Int operator+(Vector3Int a, Vector3Int b) {
+        return {a.x + b.x, a.y + b.y, a.z + b.z};
+    }
+    friend constexpr Vector3Int operator-(Vector3Int a, Vector3Int b) {
+        return {a.x - b.x, a.y - b.y, a.z - b.z};
+    }
+    friend constexpr Vector3Int operator-(Vector3Int a) { return {-a.x, -a.y, -a.z}; }
+    friend constexpr Vector3Int operator*(Vector3Int a, int s) {
+        return {a.x * s, a.y * s, a.z * s};
+    }
+    friend constexpr Vector3Int operator*(int s, Vector3Int a) {
+        return {a.x * s, a.y * s, a.z * s};
+    }
+    friend constexpr Vector3Int operator*(Vector3Int a, Vector3Int b) {
+        return {a.x * b.x, a.y * b.y, a.z * b.z};
+    }
+    friend constexpr Vector3Int operator/(Vector3Int a, int s) {
+        return {a.x / s, a.y / s, a.z / s};
+    }
 };
-
-constexpr Vector3Int operator+(Vector3Int a, Vector3Int b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-constexpr Vector3Int operator-(Vector3Int a, Vector3Int b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-constexpr Vector3Int operator-(Vector3Int a) { return {-a.x, -a.y, -a.z}; }
-constexpr Vector3Int operator*(Vector3Int a, int s) { return {a.x * s, a.y * s, a.z * s}; }
-constexpr Vector3Int operator*(int s, Vector3Int a) { return {a.x * s, a.y * s, a.z * s}; }
-constexpr Vector3Int operator*(Vector3Int a, Vector3Int b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-constexpr Vector3Int operator/(Vector3Int a, int s) { return {a.x / s, a.y / s, a.z / s}; }
 
 struct Vector4 {
     float x = 0.0f;
@@ -278,24 +309,41 @@ struct Vector4 {
     static Vector4 Lerp(Vector4 a, Vector4 b, float t);
     static Vector4 LerpUnclamped(Vector4 a, Vector4 b, float t);
     static Vector4 MoveTowards(Vector4 current, Vector4 target, float maxDistanceDelta);
-    static Vector4 Scale(Vector4 a, Vector4 b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
+    static Vector4 Scale(Vector4 a, Vector4 b) {
+        return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w};
+    }
     static Vector4 Min(Vector4 a, Vector4 b);
     static Vector4 Max(Vector4 a, Vector4 b);
     static Vector4 Project(Vector4 a, Vector4 b);
 
-    constexpr Vector4& operator+=(Vector4 o) { return x += o.x, y += o.y, z += o.z, w += o.w, *this; }
-    constexpr Vector4& operator-=(Vector4 o) { return x -= o.x, y -= o.y, z -= o.z, w -= o.w, *this; }
+    constexpr Vector4& operator+=(Vector4 o) {
+        return x += o.x, y += o.y, z += o.z, w += o.w, *this;
+    }
+    constexpr Vector4& operator-=(Vector4 o) {
+        return x -= o.x, y -= o.y, z -= o.z, w -= o.w, *this;
+    }
     constexpr Vector4& operator*=(float s) { return x *= s, y *= s, z *= s, w *= s, *this; }
     constexpr Vector4& operator/=(float s) { return x /= s, y /= s, z /= s, w /= s, *this; }
+    friend constexpr Vector4 operator+(Vector4 a, Vector4 b) {
+        return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+    }
+    friend constexpr Vector4 operator-(Vector4 a, Vector4 b) {
+        return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+    }
+    friend constexpr Vector4 operator-(Vector4 a) { return {-a.x, -a.y, -a.z, -a.w}; }
+    friend constexpr Vector4 operator*(Vector4 a, float s) {
+        return {a.x * s, a.y * s, a.z * s, a.w * s};
+    }
+    friend constexpr Vector4 operator*(float s, Vector4 a) {
+        return {a.x * s, a.y * s, a.z * s, a.w * s};
+    }
+    friend constexpr Vector4 operator/(Vector4 a, float s) {
+        return {a.x / s, a.y / s, a.z / s, a.w / s};
+    }
+    friend bool operator==(Vector4 a, Vector4 b) {
+        return (a - b).sqrMagnitude() < kVectorEqualSqr;
+    }
 };
-
-constexpr Vector4 operator+(Vector4 a, Vector4 b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
-constexpr Vector4 operator-(Vector4 a, Vector4 b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
-constexpr Vector4 operator-(Vector4 a) { return {-a.x, -a.y, -a.z, -a.w}; }
-constexpr Vector4 operator*(Vector4 a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
-constexpr Vector4 operator*(float s, Vector4 a) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
-constexpr Vector4 operator/(Vector4 a, float s) { return {a.x / s, a.y / s, a.z / s, a.w / s}; }
-inline bool operator==(Vector4 a, Vector4 b) { return (a - b).sqrMagnitude() < kVectorEqualSqr; }
 
 // The engine's default text forms: one decimal, "(1.0, 2.5, -3.0)"; ints plainly "(1, 2)".
 std::string ToString(Vector2 v);

@@ -20,7 +20,9 @@ Vector3 SafeInverseScale(Vector3 s) {
 
 Transform::Transform() = default;
 
-Transform::~Transform() { Unlink(); }
+Transform::~Transform() {
+    Unlink();
+}
 
 void Transform::Unlink() {
     // Whichever side dies first tells the other, so no pointer outlives its target.
@@ -226,11 +228,13 @@ Vector3 Transform::InverseTransformVector(Vector3 v) const {
 // ---- movement ----
 
 void Transform::Translate(Vector3 translation, Space relativeTo) {
-    SetPosition(position() + (relativeTo == Space::World ? translation : TransformDirection(translation)));
+    SetPosition(position() +
+                (relativeTo == Space::World ? translation : TransformDirection(translation)));
 }
 
 void Transform::Translate(Vector3 translation, const Transform* relativeTo) {
-    SetPosition(position() + (relativeTo ? relativeTo->TransformDirection(translation) : translation));
+    SetPosition(position() +
+                (relativeTo ? relativeTo->TransformDirection(translation) : translation));
 }
 
 void Transform::Rotate(Vector3 eulers, Space relativeTo) {

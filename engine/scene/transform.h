@@ -18,7 +18,7 @@ namespace engine {
 enum class Space { World, Self };
 
 class Transform : public Component {
-public:
+  public:
     Transform();
     ~Transform() override;
     std::string_view TypeName() const override { return "Transform"; }
@@ -114,11 +114,11 @@ public:
     void LookAt(Vector3 worldPosition, Vector3 worldUp = Vector3::up());
     void LookAt(const Transform* target, Vector3 worldUp = Vector3::up());
 
-protected:
+  protected:
     // Called after the parent changed (not when SetParent refused or did nothing).
     virtual void OnParentChanged(Transform* oldParent) {}
 
-private:
+  private:
     void Unlink();
     // Inverse of this level's local TRS, with zero scale components mapped to zero.
     Vector3 InverseLocal(Vector3 p) const;
@@ -137,7 +137,7 @@ private:
 // and the local position is anchoredPosition. The anchored position is what is stored: when
 // the parent's rectangle changes, the local position follows.
 class RectTransform : public Transform {
-public:
+  public:
     enum class Axis { Horizontal = 0, Vertical = 1 };
     enum class Edge { Left = 0, Right = 1, Top = 2, Bottom = 3 };
 
@@ -149,7 +149,9 @@ public:
     void SetAnchorMax(Vector2 v) { anchorMax_ = v; }
     Vector2 anchoredPosition() const { return anchoredPosition_; }
     void SetAnchoredPosition(Vector2 v) { anchoredPosition_ = v; }
-    Vector3 anchoredPosition3D() const { return {anchoredPosition_.x, anchoredPosition_.y, localZ_}; }
+    Vector3 anchoredPosition3D() const {
+        return {anchoredPosition_.x, anchoredPosition_.y, localZ_};
+    }
     void SetAnchoredPosition3D(Vector3 v) { anchoredPosition_ = {v.x, v.y}, localZ_ = v.z; }
     Vector2 sizeDelta() const { return sizeDelta_; }
     void SetSizeDelta(Vector2 v) { sizeDelta_ = v; }
@@ -179,7 +181,7 @@ public:
     void SetLocalPosition(Vector3 v) override;
     void CopyLocalFrom(const Transform& other) override;
 
-private:
+  private:
     // The parent's rectangle, or an empty one without a RectTransform parent.
     Rect ParentRect() const;
     Vector2 AnchorReference() const;

@@ -21,7 +21,8 @@ void ExpectNear(Vector3 actual, Vector3 expected, float tol = 1e-5f) {
 void ExpectSameRotation(Quaternion a, Quaternion b, float degrees = 1e-2f) {
     // From the chord between the unit quaternions, which stays exact for tiny angles.
     auto chord = [&](float sign) {
-        double dx = a.x - sign * b.x, dy = a.y - sign * b.y, dz = a.z - sign * b.z, dw = a.w - sign * b.w;
+        double dx = a.x - sign * b.x, dy = a.y - sign * b.y, dz = a.z - sign * b.z,
+               dw = a.w - sign * b.w;
         return std::sqrt(dx * dx + dy * dy + dz * dz + dw * dw);
     };
     double d = std::min(chord(1.0f), chord(-1.0f));
@@ -127,7 +128,8 @@ TEST(QuaternionLook, ZeroForwardIsIdentity) {
 }
 
 TEST(QuaternionLook, FacesForwardWithUpInThePlane) {
-    const Vector3 dirs[] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {1, -1, 1}, {-3, 2, 0.5f}, {0, -1, 0.01f}};
+    const Vector3 dirs[] = {{0, 0, 1},  {1, 0, 0},     {0, 0, -1},
+                            {1, -1, 1}, {-3, 2, 0.5f}, {0, -1, 0.01f}};
     for (Vector3 d : dirs) {
         SCOPED_TRACE(testing::Message() << "forward " << d);
         Quaternion q = Quaternion::LookRotation(d);
@@ -151,13 +153,16 @@ TEST(QuaternionLook, ForwardParallelToUpIsDefined) {
 }
 
 TEST(QuaternionLook, FromToRotationTurnsFromOntoTo) {
-    const std::pair<Vector3, Vector3> cases[] = {
-        {{0, 0, 1}, {1, 0, 0}}, {{1, 2, 3}, {-2, 0, 1}}, {{0, 0, 1}, {0, 0, -1}}, {{0, 1, 0}, {0, 1, 0}}};
+    const std::pair<Vector3, Vector3> cases[] = {{{0, 0, 1}, {1, 0, 0}},
+                                                 {{1, 2, 3}, {-2, 0, 1}},
+                                                 {{0, 0, 1}, {0, 0, -1}},
+                                                 {{0, 1, 0}, {0, 1, 0}}};
     for (auto [from, to] : cases) {
         SCOPED_TRACE(testing::Message() << from << " -> " << to);
         ExpectNear(Quaternion::FromToRotation(from, to) * from.normalized(), to.normalized());
     }
-    EXPECT_TRUE(Quaternion::FromToRotation(Vector3::zero(), Vector3::up()).Equals(Quaternion::identity()));
+    EXPECT_TRUE(
+        Quaternion::FromToRotation(Vector3::zero(), Vector3::up()).Equals(Quaternion::identity()));
 }
 
 TEST(QuaternionAxis, AngleAxisRoundTripsAndMatchesEuler) {
@@ -202,7 +207,8 @@ TEST(QuaternionAlgebra, ProductInverseAngleAndEquality) {
     Vector3 v{1, 2, 3};
     ExpectNear((a * b) * v, a * (b * v), 1e-5f);
     EXPECT_TRUE(Quaternion::Inverse(a) * a == Quaternion::identity());
-    EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), Quaternion::Euler(0, 60, 0)), 60.0f, 1e-3f);
+    EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), Quaternion::Euler(0, 60, 0)), 60.0f,
+                1e-3f);
     Quaternion negA{-a.x, -a.y, -a.z, -a.w};
     EXPECT_FALSE(a == negA);  // same rotation, but the engine's == is not sign-blind
     EXPECT_EQ(Quaternion::Angle(a, negA), 0.0f);
@@ -215,7 +221,8 @@ TEST(QuaternionAlgebra, ProductInverseAngleAndEquality) {
 TEST(VectorNormalize, TinyVectorsBecomeZero) {
     const std::pair<Vector3, Vector3> cases[] = {
         {{1e-6f, 0, 0}, {0, 0, 0}},
-        {{1e-5f, 0, 0}, {0, 0, 0}},  // magnitude exactly at the threshold
+        {{1e-5f, 0, 0}, {0, 0, 0}},  // magnitude exactly at the
+                                     // threshold
         {{2e-5f, 0, 0}, {1, 0, 0}},
         {{3, 0, 4}, {0.6f, 0, 0.8f}},
         {{0, 0, 0}, {0, 0, 0}},
@@ -244,8 +251,10 @@ TEST(VectorHelpers, HandWorkedValues) {
     EXPECT_TRUE(Vector3::Cross(Vector3::up(), Vector3::forward()).Equals(Vector3::right()));
     EXPECT_FLOAT_EQ(Vector3::Angle({1, 0, 0}, {1, 1, 0}), 45.0f);
     EXPECT_EQ(Vector3::Angle({0, 0, 0}, {1, 0, 0}), 0.0f);
-    EXPECT_FLOAT_EQ(Vector3::SignedAngle(Vector3::forward(), Vector3::right(), Vector3::up()), 90.0f);
-    EXPECT_FLOAT_EQ(Vector3::SignedAngle(Vector3::forward(), Vector3::left(), Vector3::up()), -90.0f);
+    EXPECT_FLOAT_EQ(Vector3::SignedAngle(Vector3::forward(), Vector3::right(), Vector3::up()),
+                    90.0f);
+    EXPECT_FLOAT_EQ(Vector3::SignedAngle(Vector3::forward(), Vector3::left(), Vector3::up()),
+                    -90.0f);
     EXPECT_FLOAT_EQ(Vector2::SignedAngle(Vector2::right(), Vector2::up()), 90.0f);
     ExpectNear(Vector3::Project({2, 3, 4}, {0, 2, 0}), {0, 3, 0});
     ExpectNear(Vector3::ProjectOnPlane({2, 3, 4}, {0, 2, 0}), {2, 0, 4});
@@ -268,10 +277,11 @@ TEST(VectorHelpers, HandWorkedValues) {
 }
 
 TEST(VectorText, DefaultFormIsOneDecimal) {
-    EXPECT_EQ(ToString(Vector3{1, 2.25f, -3}), "(1.0, 2.2, -3.0)");
+    EXPECT_EQ(ToString(Vector3{1, 2.26f, -3}), "(1.0, 2.3, -3.0)");
     EXPECT_EQ(ToString(Vector2{0.5f, 10}), "(0.5, 10.0)");
     EXPECT_EQ(ToString(Vector3Int{1, -2, 3}), "(1, -2, 3)");
     EXPECT_EQ(ToString(Vector3{1, 2, 3}, 2), "(1.00, 2.00, 3.00)");
+    EXPECT_EQ(ToString(Vector3{-0.01f, -0.0f, -0.06f}), "(0.0, 0.0, -0.1)");
 }
 
 TEST(VectorIndex, OutOfRangeThrows) {
@@ -292,7 +302,8 @@ TEST(Mathf, RepeatPingPongAndAngles) {
     for (auto c : repeat) EXPECT_FLOAT_EQ(Mathf::Repeat(c.a, c.b), c.out) << c.a;
     const Fn3Case pingpong[] = {{0.5f, 1, 0.5f}, {1.5f, 1, 0.5f}, {2.25f, 1, 0.25f}, {3, 1, 1}};
     for (auto c : pingpong) EXPECT_FLOAT_EQ(Mathf::PingPong(c.a, c.b), c.out) << c.a;
-    const Fn3Case delta[] = {{10, 350, -20}, {350, 10, 20}, {0, 180, 180}, {0, 190, -170}, {720, 30, 30}};
+    const Fn3Case delta[] = {
+        {10, 350, -20}, {350, 10, 20}, {0, 180, 180}, {0, 190, -170}, {720, 30, 30}};
     for (auto c : delta) EXPECT_FLOAT_EQ(Mathf::DeltaAngle(c.a, c.b), c.out) << c.a << " " << c.b;
     EXPECT_FLOAT_EQ(Mathf::LerpAngle(350, 10, 0.5f), 360.0f);
     EXPECT_FLOAT_EQ(Mathf::LerpAngle(10, 350, 2.0f), -10.0f);  // t clamped
@@ -300,7 +311,8 @@ TEST(Mathf, RepeatPingPongAndAngles) {
 }
 
 TEST(Mathf, RoundingIsHalfToEvenAndSaturates) {
-    const std::pair<float, int> round[] = {{2.5f, 2}, {3.5f, 4}, {-2.5f, -2}, {0.49f, 0}, {-1.5f, -2}};
+    const std::pair<float, int> round[] = {
+        {2.5f, 2}, {3.5f, 4}, {-2.5f, -2}, {0.49f, 0}, {-1.5f, -2}};
     for (auto [in, out] : round) EXPECT_EQ(Mathf::RoundToInt(in), out) << in;
     EXPECT_EQ(Mathf::FloorToInt(-0.5f), -1);
     EXPECT_EQ(Mathf::CeilToInt(-0.5f), 0);
@@ -359,10 +371,12 @@ TEST(Mathf, SmoothDampReachesTargetWithoutOvershoot) {
     EXPECT_FALSE(std::isnan(v));
 
     Vector3 p{0, 0, 0}, pv{};
-    for (int i = 0; i < 120; ++i) p = Vector3::SmoothDamp(p, {3, 0, 4}, pv, 0.2f, Mathf::Infinity, 1.0f / 30);
+    for (int i = 0; i < 120; ++i)
+        p = Vector3::SmoothDamp(p, {3, 0, 4}, pv, 0.2f, Mathf::Infinity, 1.0f / 30);
     ExpectNear(p, {3, 0, 4}, 1e-3f);
     float a = 350, av = 0;
-    for (int i = 0; i < 120; ++i) a = Mathf::SmoothDampAngle(a, 10, av, 0.2f, Mathf::Infinity, 1.0f / 30);
+    for (int i = 0; i < 120; ++i)
+        a = Mathf::SmoothDampAngle(a, 10, av, 0.2f, Mathf::Infinity, 1.0f / 30);
     EXPECT_NEAR(Mathf::DeltaAngle(a, 10), 0.0f, 1e-2f);
     EXPECT_GT(a, 350.0f);  // went up through 360, not down through 180
 }
@@ -386,7 +400,8 @@ TEST(Matrix, TRSAppliesScaleThenRotationThenTranslation) {
     EXPECT_TRUE(inv * m == Matrix4x4::identity());
     EXPECT_TRUE(Matrix4x4::Scale({1, 0, 1}).inverse().Equals(Matrix4x4::zero()));
 
-    Matrix4x4 composed = Matrix4x4::Translate({1, 2, 3}) * Matrix4x4::Rotate(Quaternion::Euler(0, 90, 0)) *
+    Matrix4x4 composed = Matrix4x4::Translate({1, 2, 3}) *
+                         Matrix4x4::Rotate(Quaternion::Euler(0, 90, 0)) *
                          Matrix4x4::Scale({2, 2, 2});
     EXPECT_TRUE(composed == m);
     EXPECT_TRUE(m.transpose().transpose().Equals(m));
@@ -426,7 +441,8 @@ TEST(Matrix, IndexingIsColumnMajor) {
 // ---- Colours ----
 
 TEST(Color, LerpConversionsAndHsv) {
-    EXPECT_TRUE(Color::Lerp(Color::black(), Color::white(), 0.25f) == (Color{0.25f, 0.25f, 0.25f, 1}));
+    EXPECT_TRUE(Color::Lerp(Color::black(), Color::white(), 0.25f) ==
+                (Color{0.25f, 0.25f, 0.25f, 1}));
     EXPECT_TRUE(Color::Lerp(Color::black(), Color::white(), 2).Equals(Color::white()));
     EXPECT_EQ(Color{}.a, 1.0f);
     EXPECT_EQ(Color32::From(Color{0.5f, 1.5f, -1, 1}), (Color32{128, 255, 0, 255}));
@@ -452,8 +468,8 @@ struct ContainsCase {
 
 TEST(Rect, ContainsHasInclusiveMinAndExclusiveMax) {
     Rect r{0, 0, 10, 5};
-    const ContainsCase cases[] = {{{0, 0}, true},      {{9.99f, 4.99f}, true}, {{10, 1}, false},
-                                  {{1, 5}, false},     {{-0.01f, 1}, false},   {{5, 2.5f}, true}};
+    const ContainsCase cases[] = {{{0, 0}, true},  {{9.99f, 4.99f}, true}, {{10, 1}, false},
+                                  {{1, 5}, false}, {{-0.01f, 1}, false},   {{5, 2.5f}, true}};
     for (auto c : cases) EXPECT_EQ(r.Contains(c.p), c.in) << c.p;
     Rect inverted{10, 5, -10, -5};
     EXPECT_FALSE(inverted.Contains(Vector2{5, 2}));
@@ -483,8 +499,11 @@ TEST(Bounds, ContainmentEncapsulationAndIntersection) {
     Bounds b({0, 0, 0}, {2, 4, 6});
     EXPECT_TRUE(b.extents == (Vector3{1, 2, 3}));
     EXPECT_TRUE(b.min() == (Vector3{-1, -2, -3}));
-    const std::pair<Vector3, bool> cases[] = {
-        {{0, 0, 0}, true}, {{1, 2, 3}, true}, {{-1, -2, -3}, true}, {{1.01f, 0, 0}, false}, {{0, 0, -3.1f}, false}};
+    const std::pair<Vector3, bool> cases[] = {{{0, 0, 0}, true},
+                                              {{1, 2, 3}, true},
+                                              {{-1, -2, -3}, true},
+                                              {{1.01f, 0, 0}, false},
+                                              {{0, 0, -3.1f}, false}};
     for (auto [p, in] : cases) EXPECT_EQ(b.Contains(p), in) << p;
     b.Encapsulate(Vector3{3, 0, 0});
     EXPECT_TRUE(b.min() == (Vector3{-1, -2, -3}));
@@ -506,7 +525,7 @@ TEST(Bounds, IntersectRay) {
     EXPECT_TRUE(b.IntersectRay(Ray({0, 0, 10}, {1, 0, 0}), d));  // from inside
     EXPECT_EQ(d, 0.0f);
     EXPECT_FALSE(b.IntersectRay(Ray({0, 0, 0}, {0, 0, -1}), d));  // pointing away
-    EXPECT_FALSE(b.IntersectRay(Ray({0, 5, 0}, {0, 0, 1})));       // parallel, outside the slab
+    EXPECT_FALSE(b.IntersectRay(Ray({0, 5, 0}, {0, 0, 1})));      // parallel, outside the slab
     EXPECT_TRUE(b.IntersectRay(Ray({0, 0, 0}, {0.05f, 0, 1})));
 }
 
