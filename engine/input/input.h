@@ -1,0 +1,118 @@
+#pragma once
+// Keyboard and mouse-button input as the frame sees it. Headless, nothing is typed: tests
+// script which keys go down in which frame, and each frame reads its own snapshot (keyed by
+// Time::frameCount). Main thread only.
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+
+namespace engine {
+
+// The engine's key codes (letters are the lower-case ASCII codes).
+enum class KeyCode : int {
+    None = 0,
+    Backspace = 8,
+    Tab = 9,
+    Return = 13,
+    Escape = 27,
+    Space = 32,
+    Alpha0 = 48,
+    Alpha1 = 49,
+    Alpha2 = 50,
+    Alpha3 = 51,
+    Alpha4 = 52,
+    Alpha5 = 53,
+    Alpha6 = 54,
+    Alpha7 = 55,
+    Alpha8 = 56,
+    Alpha9 = 57,
+    A = 97,
+    B = 98,
+    C = 99,
+    D = 100,
+    E = 101,
+    F = 102,
+    G = 103,
+    H = 104,
+    I = 105,
+    J = 106,
+    K = 107,
+    L = 108,
+    M = 109,
+    N = 110,
+    O = 111,
+    P = 112,
+    Q = 113,
+    R = 114,
+    S = 115,
+    T = 116,
+    U = 117,
+    V = 118,
+    W = 119,
+    X = 120,
+    Y = 121,
+    Z = 122,
+    Delete = 127,
+    Keypad0 = 256,
+    Keypad1 = 257,
+    Keypad2 = 258,
+    Keypad3 = 259,
+    Keypad4 = 260,
+    Keypad5 = 261,
+    Keypad6 = 262,
+    Keypad7 = 263,
+    Keypad8 = 264,
+    Keypad9 = 265,
+    UpArrow = 273,
+    DownArrow = 274,
+    RightArrow = 275,
+    LeftArrow = 276,
+    F1 = 282,
+    F2 = 283,
+    F3 = 284,
+    F4 = 285,
+    F5 = 286,
+    F6 = 287,
+    F7 = 288,
+    F8 = 289,
+    F9 = 290,
+    F10 = 291,
+    F11 = 292,
+    F12 = 293,
+    F13 = 294,
+    F14 = 295,
+    F15 = 296,
+    RightShift = 303,
+    LeftShift = 304,
+    RightControl = 305,
+    LeftControl = 306,
+    Mouse0 = 323,
+    Mouse1 = 324,
+    Mouse2 = 325,
+    Mouse3 = 326,
+    Mouse4 = 327,
+    Mouse5 = 328,
+    Mouse6 = 329,};
+
+class Input {
+public:
+    // Some key or mouse button went down in the current frame.
+    static bool anyKeyDown();
+    // `key` went down in the current frame.
+    static bool GetKeyDown(KeyCode key);
+
+    // Scripts `keys` to go down in frame number `frame`, on top of what that frame has.
+    static void PressKeys(int64_t frame, std::span<const KeyCode> keys);
+    static void PressKeys(int64_t frame, std::initializer_list<KeyCode> keys) {
+        PressKeys(frame, std::span<const KeyCode>(keys.begin(), keys.size()));
+    }
+    // The same for the frame being run now, for code called outside the frame loop.
+    static void PressKeysNow(std::initializer_list<KeyCode> keys);
+    // The same for the frame the player steps next.
+    static void PressKeysNextFrame(std::initializer_list<KeyCode> keys);
+    // Forgets every scripted frame.
+    static void Reset();
+};
+
+}  // namespace engine
