@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FRAMES ?= 120
 
-.PHONY: deps build-dev build-release test run bench format clean
+.PHONY: deps build-dev build-release build-fuzz test fuzz run bench format clean
 
 deps:
 	@bash scripts/deps.sh
@@ -15,8 +15,21 @@ build-release: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 
-test: build-dev
+build-fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+
+# Unit tests, then a short smoke run of every fuzz target.
+test: build-dev build-fuzz
 	@ctest --preset dev
+	@ctest --preset fuzz
+
+# A longer fuzz run: make fuzz FUZZ_SECONDS=600
+FUZZ_SECONDS ?= 120
+fuzz: deps
+	@cmake --preset fuzz -DCORVA_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@ctest --preset fuzz
 
 run: build-release
 	@bash scripts/run.sh build/release

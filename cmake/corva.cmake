@@ -1,7 +1,11 @@
-# corva_library(NAME DIR DEPS ...): a library of every .cpp under DIR (recursive).
+# corva_library(NAME DIR [EXCLUDE SUBDIR...] DEPS ...): a library of every .cpp under DIR
+# (recursive), leaving out the sub-folders that are libraries of their own.
 function(corva_library name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  foreach(sub ${ARG_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/${sub}/")
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -21,8 +25,11 @@ endfunction()
 # corva_tests(DIR DEPS ...): one GoogleTest executable of every .cpp under tests/DIR,
 # labelled with the folder name so `ctest -L core` picks a subsystem.
 function(corva_tests dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  foreach(sub ${ARG_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/tests/${dir}/${sub}/")
+  endforeach()
   if(NOT srcs)
     return()
   endif()

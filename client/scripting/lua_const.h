@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+namespace corva {
+
+// Script-folder settings and release switches; the scripts may read and set every field.
+struct LuaConst {
+    static inline std::string luaDir = "./Lua";
+    static inline std::string toluaDir = "./ToLua/Lua";
+    // Platform folder name: the content root is persistent data + "/" + osDir + "/".
+    static inline std::string osDir = "Android";
+    static inline std::string zbsDir;
+    static inline bool openLuaSocket = true;
+    static inline bool openLuaDebugger = true;
+    static inline bool useReleaseResource = false;
+    static inline bool useReleaseLua = false;
+    static inline bool useReleaseConfig = false;
+
+    // The script folder: computed from the persistent data folder while the stored text
+    // is empty, so a script that clears it gets the default back.
+    static const std::string& luaResDir();
+    static void SetLuaResDir(std::string dir) { _luaResDir = std::move(dir); }
+
+    // Back to the first-touch state, for tests that change the data folder.
+    static void Reset();
+
+private:
+    static inline std::string _luaResDir;
+};
+
+}  // namespace corva
