@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace lua {
+class Module;
+}
+
 namespace corva::BrightHarborFramework {
 
 // An argument list for {0}-style formatting; std::nullopt when none was given, which is
@@ -14,7 +18,7 @@ namespace corva::BrightHarborFramework {
 using BHArgs = std::optional<std::span<const std::string>>;
 
 class BHLog {
-public:
+  public:
     BHLog() = default;
 
     static void Debug(std::string_view msg);  // bare
@@ -33,6 +37,11 @@ public:
     static std::string GetOutPut(std::string_view str, BHArgs param);
     // Local time as "07/01/2024 09:05:03", whatever the device's language.
     static std::string GetTime();
+
+    // BrightHarborFramework.BHLog for the scripts: Debug (both static forms and the
+    // instance form), Warning, Error, LogAssert and the constructor. Arguments after the
+    // text are the argument list, each turned into text.
+    static void Bind(lua::Module& m);
 };
 
 }  // namespace corva::BrightHarborFramework

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace lua {
+class Module;
+}
+
 namespace corva::JSLib {
 
 struct KeyValueStore {
@@ -19,6 +23,9 @@ struct KeyValueStore {
     static bool HasKey(std::string_view key);
     // Writes pending changes to storage.
     static void Save();
+
+    // JSLib.KeyValueStore for the scripts, every operation.
+    static void Bind(lua::Module& m);
 };
 
 }  // namespace corva::JSLib

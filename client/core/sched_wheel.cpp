@@ -26,130 +26,252 @@ constexpr uint64_t kMaxSteppedTicks = 256 * 256;
 
 // ---- Timer, Slot, Wheel ----
 
+void TimeWheel::Timer::reset() {
+    switch (kind) {
+        case kAction:
+            std::destroy_at(&as<Action>());
+            break;
+        case kRepeatAction:
+            std::destroy_at(&as<RepeatAction>());
+            break;
+        case kHandler:
+            std::destroy_at(&as<Handler>());
+            break;
+        case kNone:
+            break;
+    }
+    kind = kNone;
+}
+
 bool TimeWheel::Timer::Invoke(int id) {
     // Copies: the callable may remove its own timer, which clears the record.
-    if (action) {
-        Action a = action;
-        a();
-        return false;
-    }
-    if (repeatAction) {
-        RepeatAction r = repeatAction;
-        r(id);
-        return true;
-    }
-    if (handler) {
-        Handler h = handler;
-        return h(id);
+    switch (kind) {
+        case kAction: {
+            Action a = as<Action>();
+            if (!a) return false;
+            a();
+            return false;
+        }
+        case kRepeatAction: {
+            RepeatAction r = as<RepeatAction>();
+            if (!r) return false;
+            r(id);
+            return true;
+        }
+        case kHandler: {
+            Handler h = as<Handler>();
+            return h && h(id);
+        }
+        case kNone:
+            break;
     }
     return false;
 }
 
-void TimeWheel::Slot::Append(Timer* t) {
-    t->prev = last;
-    t->next = nullptr;
-    if (last) last->next = t;
-    else first = t;
-    last = t;
-    t->container = this;
+TimeWheel::Slot& TimeWheel::Wheel::slotFor(int64_t delay) {
+    const int64_t slot = (head + (delay - dialSize + jiffies_msec) / dialSize) % dial_scale;
+    return vecDial[static_cast<size_t>(slot)];
 }
 
-void TimeWheel::Slot::Remove(Timer* t) {
-    if (t->prev) t->prev->next = t->next;
-    else first = t->next;
-    if (t->next) t->next->prev = t->prev;
-    else last = t->prev;
-    t->prev = t->next = nullptr;
+void TimeWheel::_append(Slot& slot, Timer* t, int64_t deadline) {
+    if (!slot.last || slot.inLast == Chunk::kCapacity) {
+        Chunk* c = freeChunks_;
+        if (c) {
+            freeChunks_ = c->next;
+        } else {
+            chunks_.push_back(std::make_unique<Chunk>());
+            c = chunks_.back().get();
+        }
+        c->next = nullptr;
+        if (slot.last)
+            slot.last->next = c;
+        else
+            slot.first = c;
+        slot.last = c;
+        slot.inLast = 0;
+    }
+    SlotEntry* e = &slot.last->entries[slot.inLast++];
+    *e = SlotEntry{t, deadline};
+    ++slot.count;
+    t->container = &slot;
+    t->entry = e;
+}
+
+void TimeWheel::_remove(Timer* t) {
+    Slot& slot = *t->container;
+    t->entry->timer = nullptr;
     t->container = nullptr;
+    t->entry = nullptr;
+    ++slot.holes;
+    // Timers added and cancelled again and again must not grow a slot that is rarely taken.
+    if (slot.holes > Chunk::kCapacity && slot.holes * 2 > slot.count) _compact(slot);
 }
 
-TimeWheel::Timer* TimeWheel::Slot::TakeAll() {
-    Timer* chain = first;
-    first = last = nullptr;
+void TimeWheel::_compact(Slot& slot) {
+    Chunk* out = slot.first;
+    uint32_t at = 0;
+    for (Chunk* c = slot.first; c; c = c->next) {
+        const uint32_t n = c->next ? Chunk::kCapacity : slot.inLast;
+        for (uint32_t i = 0; i < n; ++i) {
+            const SlotEntry e = c->entries[i];
+            if (!e.timer) continue;
+            if (at == Chunk::kCapacity) {
+                out = out->next;
+                at = 0;
+            }
+            out->entries[at] = e;
+            e.timer->entry = &out->entries[at];
+            ++at;
+        }
+    }
+    slot.count -= slot.holes;
+    slot.holes = 0;
+    if (slot.count == 0) {
+        _freeChain(_takeSlot(slot));
+        return;
+    }
+    Chunk* rest = out->next;
+    out->next = nullptr;
+    slot.last = out;
+    slot.inLast = at;
+    _freeChain(rest);
+}
+
+TimeWheel::Chunk* TimeWheel::_takeSlot(Slot& slot, uint32_t* inLast) {
+    Chunk* chain = slot.first;
+    if (inLast) *inLast = slot.inLast;
+    slot = Slot{};
     return chain;
 }
 
-void TimeWheel::Wheel::add(int64_t delay, Timer* timer) {
-    const int64_t slot = (head + (delay - dialSize + jiffies_msec) / dialSize) % dial_scale;
-    vecDial[static_cast<size_t>(slot)].Append(timer);
+void TimeWheel::_freeChain(Chunk* chain) {
+    while (chain) {
+        Chunk* next = chain->next;
+        chain->next = freeChunks_;
+        freeChunks_ = chain;
+        chain = next;
+    }
 }
 
 // ---- TimerMap ----
 
 TimeWheel::TimerMap::TimerMap() {
-    table_.resize(2 * TimerMaxInit);
-    mask_ = table_.size() - 1;
-    shift_ = 32 - std::countr_zero(table_.size());
-}
-
-size_t TimeWheel::TimerMap::Index(int key) const {
-    if (key == 0) return std::string::npos;
-    for (size_t i = Home(key);; i = (i + 1) & mask_) {
-        if (table_[i].key == key) return i;
-        if (table_[i].key == 0) return std::string::npos;
-    }
+    ring_.resize(2 * TimerMaxInit);
+    ringMask_ = ring_.size() - 1;
+    overflow_.resize(TimerMaxInit);
+    overflowMask_ = overflow_.size() - 1;
 }
 
 TimeWheel::Timer* TimeWheel::TimerMap::Find(int key) const {
-    const size_t i = Index(key);
-    return i == std::string::npos ? nullptr : table_[i].value.get();
+    if (key == 0) return nullptr;
+    Timer* t = ring_[RingIndex(key)];
+    if (t && t->sn == key) return t;
+    if (overflowSize_ == 0) return nullptr;
+    const size_t i = OverflowIndex(key);
+    return i == std::string::npos ? nullptr : overflow_[i].value;
 }
 
-void TimeWheel::TimerMap::Insert(int key, std::unique_ptr<Timer> value) {
-    if ((size_ + 1) * 2 > table_.size()) Grow();
-    size_t i = Home(key);
-    while (table_[i].key != 0) i = (i + 1) & mask_;
-    table_[i].key = key;
-    table_[i].value = std::move(value);
+void TimeWheel::TimerMap::Insert(Timer* t) {
+    if ((size_ + 1) * 2 > ring_.size()) Grow();
+    Timer*& entry = ring_[RingIndex(t->sn)];
+    if (!entry) {
+        entry = t;
+        t->inRing = true;
+    } else {
+        OverflowInsert(t->sn, t);
+        t->inRing = false;
+    }
     ++size_;
 }
 
-std::unique_ptr<TimeWheel::Timer> TimeWheel::TimerMap::Take(int key) {
-    size_t i = Index(key);
-    if (i == std::string::npos) return nullptr;
-    std::unique_ptr<Timer> out = std::move(table_[i].value);
+void TimeWheel::TimerMap::Remove(Timer* t) {
+    if (t->inRing)
+        ring_[RingIndex(t->sn)] = nullptr;
+    else
+        OverflowTake(t->sn);
+    --size_;
+}
+
+size_t TimeWheel::TimerMap::OverflowIndex(int key) const {
+    for (size_t i = Home(key);; i = (i + 1) & overflowMask_) {
+        if (overflow_[i].key == key) return i;
+        if (overflow_[i].key == 0) return std::string::npos;
+    }
+}
+
+void TimeWheel::TimerMap::OverflowInsert(int key, Timer* value) {
+    if ((overflowSize_ + 1) * 2 > overflow_.size()) {
+        std::vector<Entry> old = std::move(overflow_);
+        overflow_.assign(old.size() * 2, Entry{});
+        overflowMask_ = overflow_.size() - 1;
+        overflowSize_ = 0;
+        for (const Entry& e : old)
+            if (e.key != 0) OverflowInsert(e.key, e.value);
+    }
+    size_t i = Home(key);
+    while (overflow_[i].key != 0) i = (i + 1) & overflowMask_;
+    overflow_[i] = Entry{key, value};
+    ++overflowSize_;
+}
+
+void TimeWheel::TimerMap::OverflowTake(int key) {
+    size_t i = OverflowIndex(key);
+    if (i == std::string::npos) return;
     // Backward shift: pull later members of the probe run into the hole, so no tombstones
     // are left to slow down later lookups.
-    for (size_t j = (i + 1) & mask_; table_[j].key != 0; j = (j + 1) & mask_) {
-        const size_t home = Home(table_[j].key);
-        if (((j - home) & mask_) >= ((j - i) & mask_)) {
-            table_[i].key = table_[j].key;
-            table_[i].value = std::move(table_[j].value);
+    for (size_t j = (i + 1) & overflowMask_; overflow_[j].key != 0; j = (j + 1) & overflowMask_) {
+        const size_t home = Home(overflow_[j].key);
+        if (((j - home) & overflowMask_) >= ((j - i) & overflowMask_)) {
+            overflow_[i] = overflow_[j];
             i = j;
         }
     }
-    table_[i].key = 0;
-    table_[i].value.reset();
-    --size_;
-    return out;
+    overflow_[i] = Entry{};
+    --overflowSize_;
 }
 
 void TimeWheel::TimerMap::Grow() {
-    std::vector<Entry> old = std::move(table_);
-    table_.clear();
-    table_.resize(old.size() * 2);
-    mask_ = table_.size() - 1;
-    shift_ = 32 - std::countr_zero(table_.size());
+    std::vector<Timer*> all;
+    all.reserve(size_);
+    ForEach([&all](Timer& t) { all.push_back(&t); });
+    ring_.assign(ring_.size() * 2, nullptr);
+    ringMask_ = ring_.size() - 1;
+    overflow_.assign(overflow_.size(), Entry{});
+    overflowSize_ = 0;
     size_ = 0;
-    for (auto& e : old)
-        if (e.key != 0) Insert(e.key, std::move(e.value));
+    // Oldest first, so a ring entry goes to the timer that has waited longest for it.
+    std::sort(all.begin(), all.end(), [](const Timer* a, const Timer* b) { return a->sn < b->sn; });
+    for (Timer* t : all) Insert(t);
 }
 
-void TimeWheel::TimerMap::Reset() {
-    for (auto& e : table_) {
-        e.key = 0;
-        e.value.reset();
+// ---- records ----
+
+TimeWheel::RecordStore& TimeWheel::_PoolTimer() {
+    static RecordStore store;
+    return store;
+}
+
+TimeWheel::Timer* TimeWheel::RecordStore::Make() {
+    constexpr size_t kBlock = 256;
+    if (blocks.empty() || usedInLast == kBlock) {
+        blocks.push_back(std::make_unique<Timer[]>(kBlock));
+        usedInLast = 0;
     }
-    size_ = 0;
+    return &blocks.back()[usedInLast++];
 }
 
 // ---- TimeWheel ----
 
-TimeWheel::TimeWheel() { _init(); }
+TimeWheel::TimeWheel() {
+    _init();
+}
 
-// Records still live are deleted with the map rather than pooled: at process exit the
-// static pool may already be gone.
-TimeWheel::~TimeWheel() = default;
+TimeWheel::~TimeWheel() {
+    // Live records go back to the pool, unless the pool is gone already (process exit).
+    if (!RecordStore::alive) return;
+    mapSnTimer.ForEach([this](Timer& t) { scratch_.push_back(&t); });
+    for (Timer* t : scratch_) _Free(t);
+}
 
 void TimeWheel::_init() {
     if (inited) return;
@@ -180,69 +302,74 @@ int64_t TimeWheel::ToMs(float seconds) {
 
 int TimeWheel::_fetchSn() {
     // Ids run 1, 2, 3, ...; after 2^31 - 1 they start again at 1, passing over live ones.
+    // Until the first wrap every id is new, so the map need not be asked.
     do {
-        nextSn = nextSn == std::numeric_limits<int>::max() ? 1 : nextSn + 1;
-    } while (mapSnTimer.Find(nextSn) != nullptr);
+        if (nextSn == std::numeric_limits<int>::max()) {
+            nextSn = 1;
+            snWrapped_ = true;
+        } else {
+            ++nextSn;
+        }
+    } while (snWrapped_ && mapSnTimer.Find(nextSn) != nullptr);
     return nextSn;
 }
 
 TimeWheel::Timer* TimeWheel::_Alloc() {
-    std::unique_ptr<Timer> record;
-    if (!_PoolTimer.empty()) {
-        record = std::move(_PoolTimer.back());
-        _PoolTimer.pop_back();
+    RecordStore& store = _PoolTimer();
+    Timer* t;
+    if (!store.pool.empty()) {
+        t = store.pool.back();
+        store.pool.pop_back();
     } else {
-        record = std::make_unique<Timer>();
+        t = store.Make();
     }
-    record->deleted = false;
-    Timer* t = record.get();
+    t->deleted = false;
     t->sn = _fetchSn();
-    mapSnTimer.Insert(t->sn, std::move(record));
+    mapSnTimer.Insert(t);
     return t;
 }
 
-void TimeWheel::_Free(std::unique_ptr<Timer> record) {
+void TimeWheel::_Free(Timer* record) {
     if (!record) return;
     record->sn = 0;
-    record->handler = nullptr;
-    record->repeatAction = nullptr;
-    record->action = nullptr;
+    record->reset();
     record->container = nullptr;
-    record->prev = record->next = nullptr;
-    _PoolTimer.push_back(std::move(record));
+    record->entry = nullptr;
+    _PoolTimer().pool.push_back(record);
 }
 
-void TimeWheel::_forget(Timer* t) { _Free(mapSnTimer.Take(t->sn)); }
+void TimeWheel::_forget(Timer* t) {
+    mapSnTimer.Remove(t);
+    _Free(t);
+}
 
-int TimeWheel::_add(int64_t delayMs, int64_t cycleMs, Action action, RepeatAction repeat,
-                    Handler handler) {
+template <class C>
+int TimeWheel::_add(int64_t delayMs, int64_t cycleMs, C callable) {
     Timer* t = _Alloc();
-    t->cycle = std::clamp(cycleMs, -kMaxDelayMs, kMaxDelayMs);
-    t->action = std::move(action);
-    t->repeatAction = std::move(repeat);
-    t->handler = std::move(handler);
+    constexpr int64_t kMaxCycle = std::numeric_limits<int32_t>::max();
+    t->cycle = static_cast<int32_t>(std::clamp(cycleMs, -kMaxCycle, kMaxCycle));
+    t->set(std::move(callable));
     _innerAdd(now() + std::clamp(delayMs, -kMaxDelayMs, kMaxDelayMs), t);
     return t->sn;
 }
 
 int TimeWheel::add(int64_t delayMs, Action action) {
-    return _add(delayMs, 0, std::move(action), nullptr, nullptr);
+    return _add(delayMs, 0, std::move(action));
 }
 
 int TimeWheel::addRepeat(int64_t cycleMs, RepeatAction repeatAction) {
-    return _add(cycleMs, cycleMs, nullptr, std::move(repeatAction), nullptr);
+    return _add(cycleMs, cycleMs, std::move(repeatAction));
 }
 
 int TimeWheel::add(int64_t delayMs, int64_t cycleMs, Handler handler) {
-    return _add(delayMs, cycleMs, nullptr, nullptr, std::move(handler));
+    return _add(delayMs, cycleMs, std::move(handler));
 }
 
 void TimeWheel::_innerAdd(int64_t deadline, Timer* timer) {
-    timer->deadline = deadline;
     const int64_t delay = std::max<int64_t>(0, deadline - now());
     int level = 0;
     while (level < kLevels - 1 && wheels[level].timeRange <= delay) ++level;
-    wheels[level].add(delay, timer);
+    _append(wheels[level].slotFor(delay), timer, deadline);
 }
 
 void TimeWheel::del(int sn) {
@@ -251,14 +378,14 @@ void TimeWheel::del(int sn) {
 
 void TimeWheel::_innerDel(Timer* timer, bool removed) {
     timer->deleted = removed;
-    if (timer->container) timer->container->Remove(timer);
+    if (timer->container) _remove(timer);
     _forget(timer);
 }
 
 void TimeWheel::clear() {
-    mapSnTimer.ForEach([](Timer& t) {
+    mapSnTimer.ForEach([this](Timer& t) {
         t.deleted = true;
-        if (t.container) t.container->Remove(&t);
+        if (t.container) _remove(&t);
     });
     // Taken one by one so each record is pooled; the ids are gathered first because taking
     // reorders the table.
@@ -310,59 +437,95 @@ void TimeWheel::tick(float deltaTime) {
     _runDue();
 }
 
+namespace {
+// How far ahead the walks over slots and the due batch start loading records.
+constexpr size_t kAhead = 8;
+
+// A record is one cache line, read and then written.
+inline void PrefetchRecord(const void* p) {
+    __builtin_prefetch(p, 1);
+}
+}  // namespace
+
 void TimeWheel::_step() {
-    Wheel& w0 = wheels[0];
-    for (Timer* t = w0.nextDial().TakeAll(); t;) {
-        Timer* next = t->next;
-        t->prev = t->next = nullptr;
-        t->container = nullptr;
-        executeTimers.push_back({t, t->sn});
-        t = next;
+    uint32_t inLast = 0;
+    Chunk* chain = _takeSlot(wheels[0].nextDial(), &inLast);
+    for (Chunk* c = chain; c; c = c->next) {
+        if (c->next) __builtin_prefetch(c->next);
+        const uint32_t n = c->next ? Chunk::kCapacity : inLast;
+        for (uint32_t i = 0; i < n; ++i) {
+            if (i + kAhead < n && c->entries[i + kAhead].timer)
+                PrefetchRecord(c->entries[i + kAhead].timer);
+            Timer* t = c->entries[i].timer;
+            if (!t) continue;
+            t->container = nullptr;
+            t->entry = nullptr;
+            executeTimers.push_back({t, t->sn, c->entries[i].deadline});
+        }
     }
+    _freeChain(chain);
     // Carry into the coarser levels, placing their timers again by deadline.
     for (int i = 0; i < kLevels; ++i) {
         Wheel& w = wheels[i];
         if (w.head < Wheel::dial_scale) break;
         w.head = 0;
         if (!w.nextWheel) break;
-        for (Timer* t = w.nextWheel->nextDial().TakeAll(); t;) {
-            Timer* next = t->next;
-            t->prev = t->next = nullptr;
-            t->container = nullptr;
-            if (t->deleted) _forget(t);
-            else _innerAdd(t->deadline, t);
-            t = next;
+        _cascade(w.nextWheel->nextDial());
+    }
+}
+
+void TimeWheel::_cascade(Slot& slot) {
+    // Detached first: on the last level a very long delay can land in the very slot being
+    // emptied, and must wait there for its next turn. Removed timers left holes, so no
+    // record needs reading here.
+    uint32_t inLast = 0;
+    Chunk* chain = _takeSlot(slot, &inLast);
+    for (Chunk* c = chain; c; c = c->next) {
+        if (c->next) __builtin_prefetch(c->next);
+        const uint32_t n = c->next ? Chunk::kCapacity : inLast;
+        for (uint32_t i = 0; i < n; ++i) {
+            if (i + kAhead < n && c->entries[i + kAhead].timer)
+                PrefetchRecord(c->entries[i + kAhead].timer);
+            const SlotEntry e = c->entries[i];
+            if (e.timer) _innerAdd(e.deadline, e.timer);
         }
     }
+    _freeChain(chain);
 }
 
 void TimeWheel::_advanceAll() {
     // One pass for a frame longer than a level-1 turn: every timer comes out, those whose
     // deadline has passed fall due in deadline order, the others are placed from now.
-    scratch_.clear();
+    scratchEntries_.clear();
     for (Wheel& w : wheels) {
         for (Slot& s : w.vecDial) {
-            for (Timer* t = s.TakeAll(); t;) {
-                Timer* next = t->next;
-                t->prev = t->next = nullptr;
-                t->container = nullptr;
-                scratch_.push_back(t);
-                t = next;
+            uint32_t inLast = 0;
+            Chunk* chain = _takeSlot(s, &inLast);
+            for (Chunk* c = chain; c; c = c->next) {
+                const uint32_t n = c->next ? Chunk::kCapacity : inLast;
+                for (uint32_t i = 0; i < n; ++i) {
+                    Timer* t = c->entries[i].timer;
+                    if (!t) continue;
+                    t->container = nullptr;
+                    t->entry = nullptr;
+                    scratchEntries_.push_back(c->entries[i]);
+                }
             }
+            _freeChain(chain);
         }
     }
     const int64_t nowMs = now();
     const size_t firstDue = executeTimers.size();
-    for (Timer* t : scratch_) {
-        if (t->deleted) _forget(t);
-        else if (t->deadline <= nowMs) executeTimers.push_back({t, t->sn});
-        else _innerAdd(t->deadline, t);
+    for (const SlotEntry& e : scratchEntries_) {
+        if (e.deadline <= nowMs)
+            executeTimers.push_back({e.timer, e.timer->sn, e.deadline});
+        else
+            _innerAdd(e.deadline, e.timer);
     }
-    scratch_.clear();
+    scratchEntries_.clear();
     std::sort(executeTimers.begin() + static_cast<std::ptrdiff_t>(firstDue), executeTimers.end(),
               [](const Due& a, const Due& b) {
-                  if (a.timer->deadline != b.timer->deadline)
-                      return a.timer->deadline < b.timer->deadline;
+                  if (a.deadline != b.deadline) return a.deadline < b.deadline;
                   return a.sn < b.sn;
               });
 }
@@ -370,6 +533,10 @@ void TimeWheel::_advanceAll() {
 void TimeWheel::_runDue() {
     // By index: actions may add timers, which can grow the batch's storage.
     for (size_t i = 0; i < executeTimers.size(); ++i) {
+        if (i + kAhead < executeTimers.size()) {
+            PrefetchRecord(executeTimers[i + kAhead].timer);
+            mapSnTimer.PrefetchEntry(executeTimers[i + kAhead].sn);
+        }
         const Due due = executeTimers[i];
         Timer* t = due.timer;
         // Removed by an earlier action of the batch, its record perhaps reused since.
@@ -378,16 +545,18 @@ void TimeWheel::_runDue() {
         try {
             goOn = t->Invoke(due.sn);
         } catch (...) {
-            engine::Log::Exception("Timer " + std::to_string(due.sn) + " failed: " +
-                                   sched_detail::CurrentExceptionText());
+            engine::Log::Exception("Timer " + std::to_string(due.sn) +
+                                   " failed: " + sched_detail::CurrentExceptionText());
             // Counts as fired: a one-shot is done, a repeating action keeps its cycle, a
             // handler that gave no answer stops.
-            goOn = static_cast<bool>(t->repeatAction);
+            goOn = t->repeats();
         }
         // Removed from inside its own action: already forgotten and pooled.
         if (t->sn != due.sn || t->deleted) continue;
-        if (!goOn || t->cycle <= 0) _forget(t);
-        else _innerAdd(now() + t->cycle, t);
+        if (!goOn || t->cycle <= 0)
+            _forget(t);
+        else
+            _innerAdd(now() + t->cycle, t);
     }
 }
 

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -17,7 +19,7 @@
 namespace corva {
 
 class Sched::TimeWheel {
-public:
+  public:
     using Handler = Delegate<bool(int)>;
     using RepeatAction = Delegate<void(int)>;
 
@@ -30,28 +32,70 @@ public:
     static constexpr int64_t kMaxDelayMs = int64_t{1} << 53;
 
     struct Slot;
-    struct Timer {
-        int sn = 0;  // 0 in a free record
-        int64_t cycle = 0;
-        int64_t deadline = 0;
-        Handler handler;
-        RepeatAction repeatAction;
-        Action action;
-        bool deleted = false;
+    struct SlotEntry;
+    // One timer; exactly one cache line, as the walks over slots and the due batch touch
+    // records in no particular order. The deadline is kept with the slot entry.
+    struct alignas(64) Timer {
+        enum Kind : uint8_t { kNone, kAction, kRepeatAction, kHandler };
+
+        Timer() = default;
+        ~Timer() { reset(); }
+        Timer(const Timer&) = delete;
+        Timer& operator=(const Timer&) = delete;
+
+        int sn = 0;         // 0 in a free record
+        int32_t cycle = 0;  // ms; 0 for a one-shot timer
         Slot* container = nullptr;
-        Timer* prev = nullptr;
-        Timer* next = nullptr;
+        SlotEntry* entry = nullptr;  // its place in container
+        Kind kind = kNone;           // which of action, repeatAction, handler is set
+        bool deleted = false;
+        bool inRing = false;  // where the id map keeps it
+
+        void set(Action a) { emplace<Action>(std::move(a), kAction); }
+        void set(RepeatAction r) { emplace<RepeatAction>(std::move(r), kRepeatAction); }
+        void set(Handler h) { emplace<Handler>(std::move(h), kHandler); }
+        void reset();
         // Runs the timer's callable; true means go on.
         bool Invoke(int id);
+        bool repeats() const { return kind == kRepeatAction; }
+
+      private:
+        template <class D>
+        D& as() {
+            return *std::launder(reinterpret_cast<D*>(storage));
+        }
+        template <class D>
+        void emplace(D d, Kind k) {
+            reset();
+            std::construct_at(reinterpret_cast<D*>(storage), std::move(d));
+            kind = k;
+        }
+        // The one callable; the three delegate types share one layout and size.
+        alignas(Action) unsigned char storage[sizeof(Action)];
     };
-    // One slot: an intrusive list in placement order, so removal needs no search.
+    static_assert(sizeof(Action) == sizeof(RepeatAction) && sizeof(Action) == sizeof(Handler));
+    struct SlotEntry {
+        Timer* timer;      // null once removed
+        int64_t deadline;  // a copy, so moving a slot down reads no record
+    };
+    // Slots hold their entries in blocks taken from the wheel's spare blocks and handed back
+    // when the slot is emptied, so memory follows the live timers and a warm wheel allocates
+    // nothing. Entries never move while listed, except when holes are squeezed out.
+    struct Chunk {
+        static constexpr uint32_t kCapacity = 2 * TimerMaxInit;
+        Chunk* next = nullptr;
+        std::array<SlotEntry, kCapacity> entries;
+    };
+    // One slot: its timers in placement order. Removal leaves a hole (no search, order
+    // kept); the holes go when the slot is taken, or earlier once they outnumber the live
+    // entries.
     struct Slot {
-        Timer* first = nullptr;
-        Timer* last = nullptr;
-        void Append(Timer* t);
-        void Remove(Timer* t);
-        Timer* TakeAll();  // detaches the whole chain, still linked by `next`
-        bool empty() const { return first == nullptr; }
+        Chunk* first = nullptr;
+        Chunk* last = nullptr;
+        uint32_t count = 0;  // entries, holes included
+        uint32_t holes = 0;
+        uint32_t inLast = 0;  // entries of the last block; the others are full
+        bool empty() const { return count == holes; }
     };
     struct Wheel {
         static constexpr int dial_scale = 256;
@@ -60,7 +104,8 @@ public:
         int64_t dialSize = 0;
         int64_t timeRange = 0;
         Wheel* nextWheel = nullptr;
-        void add(int64_t delay, Timer* timer);
+        // The slot a timer with this delay goes to.
+        Slot& slotFor(int64_t delay);
         Slot& nextDial() { return vecDial[head++]; }
     };
 
@@ -70,6 +115,7 @@ public:
     TimeWheel& operator=(const TimeWheel&) = delete;
 
     int add(int64_t delayMs, Action action);
+    // A cycle beyond the int maximum of milliseconds (about 24.8 days) counts as that long.
     int addRepeat(int64_t cycleMs, RepeatAction repeatAction);
     // First run after delayMs, then every cycleMs while the handler answers true.
     int add(int64_t delayMs, int64_t cycleMs, Handler handler);
@@ -91,61 +137,92 @@ public:
     uint64_t ticks() const { return ticks_; }
     float pile() const { return pileSecs; }
     double clock() const { return nowTime; }
-    static size_t PoolSize() { return _PoolTimer.size(); }
+    static size_t PoolSize() { return _PoolTimer().pool.size(); }
     const Wheel& level(int i) const { return wheels[i]; }
 
-private:
-    // Live records by id: open addressing with linear probing and backward-shift removal,
-    // so adding and removing timers allocates nothing once the table has grown.
+  private:
+    // Live records by id. Ids are handed out in sequence, so a timer normally sits in the
+    // ring entry of its id modulo the ring size (at least twice the live count): adding
+    // fills neighbouring entries, and forgetting a known record is one store. An id whose
+    // entry still holds an older live timer goes to a small open-addressing table instead.
+    // Nothing is allocated once both have grown.
     class TimerMap {
-    public:
+      public:
         TimerMap();
         Timer* Find(int key) const;
-        void Insert(int key, std::unique_ptr<Timer> value);
-        std::unique_ptr<Timer> Take(int key);
+        void Insert(Timer* t);
+        void Remove(Timer* t);
+        // Starts loading the ring entry of an id about to be forgotten.
+        void PrefetchEntry(int key) const { __builtin_prefetch(&ring_[RingIndex(key)], 1); }
         size_t size() const { return size_; }
         template <class F>
         void ForEach(F&& f) {
-            for (auto& e : table_)
+            for (Timer* t : ring_)
+                if (t) f(*t);
+            for (const Entry& e : overflow_)
                 if (e.key != 0) f(*e.value);
         }
-        void Reset();
 
-    private:
+      private:
         struct Entry {
             int key = 0;
-            std::unique_ptr<Timer> value;
+            Timer* value = nullptr;
         };
-        size_t Home(int key) const {
-            return static_cast<size_t>((static_cast<uint32_t>(key) * 2654435769u) >> shift_);
-        }
-        size_t Index(int key) const;  // the entry holding key, or npos
+        size_t RingIndex(int key) const { return static_cast<uint32_t>(key) & ringMask_; }
+        size_t Home(int key) const { return static_cast<uint32_t>(key) & overflowMask_; }
+        size_t OverflowIndex(int key) const;  // npos when absent
+        void OverflowInsert(int key, Timer* value);
+        void OverflowTake(int key);
         void Grow();
-        std::vector<Entry> table_;
-        size_t mask_ = 0;
-        int shift_ = 0;
+        std::vector<Timer*> ring_;
+        size_t ringMask_ = 0;
+        std::vector<Entry> overflow_;
+        size_t overflowMask_ = 0;
+        size_t overflowSize_ = 0;
         size_t size_ = 0;
     };
     struct Due {
         Timer* timer;
         int sn;  // the id it had when it fell due; a changed id means removed or reused
+        int64_t deadline;
     };
 
     void _init();
     Timer* _Alloc();
-    void _Free(std::unique_ptr<Timer> record);
+    void _Free(Timer* record);
     void _forget(Timer* t);
-    int _add(int64_t delayMs, int64_t cycleMs, Action action, RepeatAction repeat, Handler handler);
+    template <class C>
+    int _add(int64_t delayMs, int64_t cycleMs, C callable);
     void _innerAdd(int64_t deadline, Timer* timer);
     void _innerDel(Timer* timer, bool removed);
     void _step();
+    void _cascade(Slot& slot);
+    void _append(Slot& slot, Timer* t, int64_t deadline);
+    void _remove(Timer* t);
+    void _compact(Slot& slot);
+    // Detaches the slot's blocks (the slot is empty after); _freeChain hands them back.
+    Chunk* _takeSlot(Slot& slot, uint32_t* inLast = nullptr);
+    void _freeChain(Chunk* chain);
     void _advanceAll();
     void _runDue();
 
-    // Records are shared by all wheels and reused before new ones are made.
-    static inline std::vector<std::unique_ptr<Timer>> _PoolTimer;
+    // Records are made in blocks, live as long as the process and are shared by all
+    // wheels: a free one (the last freed, still in cache) is reused before a new one is
+    // made, and none moves while a slot or the due batch points at it.
+    struct RecordStore {
+        RecordStore() { alive = true; }
+        ~RecordStore() { alive = false; }
+        Timer* Make();
+        std::vector<std::unique_ptr<Timer[]>> blocks;
+        size_t usedInLast = 0;
+        std::vector<Timer*> pool;
+        // Cleared at exit, so a wheel destroyed after the store leaves it alone.
+        static inline bool alive = false;
+    };
+    static RecordStore& _PoolTimer();
 
     int nextSn = 0;
+    bool snWrapped_ = false;  // ids handed out again after the int maximum
     std::array<Wheel, kLevels> wheels{};
     float pileSecs = 0;
     // Double: a float sum of frame times drifts within hours and stops advancing after
@@ -154,6 +231,9 @@ private:
     TimerMap mapSnTimer;
     std::vector<Due> executeTimers;
     std::vector<Timer*> scratch_;
+    std::vector<SlotEntry> scratchEntries_;
+    std::vector<std::unique_ptr<Chunk>> chunks_;
+    Chunk* freeChunks_ = nullptr;
     uint64_t ticks_ = 0;
     bool inited = false;
     bool ticking_ = false;

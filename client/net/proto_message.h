@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+namespace lua {
+class Module;
+}
+
 namespace corva {
 
 // Why a link closed; the numbers are what the scripts compare against.
@@ -22,14 +26,14 @@ std::string_view DisTypeName(DisType type);
 namespace Network {
 
 class IMessage {
-public:
+  public:
     virtual ~IMessage() = default;
     virtual bool IsShapeMessage() const = 0;
 };
 
 // One received message, as handed to the scripts.
 class ProtoMessage : public IMessage {
-public:
+  public:
     using WallClock = std::chrono::system_clock;
 
     ProtoMessage() = default;
@@ -38,6 +42,13 @@ public:
         : op(op), isGameServer(isGameServer), time(time), data(std::move(data)) {}
 
     bool IsShapeMessage() const override { return false; }
+    // Whole milliseconds since the message was queued, on the monotonic clock.
+    int64_t AgeMs(
+        std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now()) const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(now - queuedAt).count();
+    }
+    // Network.ProtoMessage and the DisType table.
+    static void Bind(lua::Module& m);
 
     uint16_t op = 0;
     bool isGameServer = false;

@@ -2,6 +2,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "lua/binder.h"
 
 namespace corva {
 
@@ -20,6 +21,22 @@ void LuaConst::Reset() {
     _luaResDir.clear();
     useReleaseResource = useReleaseLua = useReleaseConfig = false;
     openLuaSocket = openLuaDebugger = true;
+}
+
+void LuaConst::Bind(lua::Module& m) {
+    lua::Class<LuaConst>(m, "LuaConst")
+        .Static("luaDir", &luaDir)
+        .Static("toluaDir", &toluaDir)
+        .Static("osDir", &osDir)
+        .StaticProperty(
+            "luaResDir", [] { return luaResDir(); },
+            [](const std::string& dir) { SetLuaResDir(dir); })
+        .Static("zbsDir", &zbsDir)
+        .Static("openLuaSocket", &openLuaSocket)
+        .Static("openLuaDebugger", &openLuaDebugger)
+        .Static("useReleaseResource", &useReleaseResource)
+        .Static("useReleaseLua", &useReleaseLua)
+        .Static("useReleaseConfig", &useReleaseConfig);
 }
 
 }  // namespace corva

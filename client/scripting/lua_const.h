@@ -2,6 +2,10 @@
 
 #include <string>
 
+namespace lua {
+class Module;
+}
+
 namespace corva {
 
 // Script-folder settings and release switches; the scripts may read and set every field.
@@ -25,7 +29,9 @@ struct LuaConst {
     // Back to the first-touch state, for tests that change the data folder.
     static void Reset();
 
-private:
+    static void Bind(lua::Module& m);
+
+  private:
     static inline std::string _luaResDir;
 };
 

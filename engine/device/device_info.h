@@ -26,6 +26,8 @@ struct DeviceFacts {
     int graphicsShaderLevel = 50;
     std::string processorType = "x86_64";
     int processorCount = 8;
+    // Block-compressed textures of the phone GPUs; desktop GPUs lack them.
+    bool supportsAstc5x5 = false;
 };
 
 struct DeviceInfo {

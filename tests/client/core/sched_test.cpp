@@ -9,6 +9,7 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -36,9 +37,9 @@ TEST(TimeWheelTest, TicksAreCountedOnTheSinglePrecisionPile) {
         uint64_t ticks;
     };
     const Case cases[] = {
-        {0.001f, 20, 1},    {0.001f, 1000, 50}, {0.02f, 1, 0},   {0.02f, 2, 1},
-        {0.1f, 1, 4},       {1.0f / 60, 60, 49}, {0.033f, 30, 49}, {0.05f, 20, 49},
-        {0.25f, 4, 50},     {0.5f, 1, 24},      {0.5f, 10, 249}, {0.021f, 1, 1},
+        {0.001f, 20, 1}, {0.001f, 1000, 50},  {0.02f, 1, 0},    {0.02f, 2, 1},
+        {0.1f, 1, 4},    {1.0f / 60, 60, 49}, {0.033f, 30, 49}, {0.05f, 20, 49},
+        {0.25f, 4, 50},  {0.5f, 1, 24},       {0.5f, 10, 249},  {0.021f, 1, 1},
     };
     for (const Case& c : cases) {
         TimeWheel w;
@@ -89,8 +90,11 @@ TEST(TimeWheelTest, CoarserLevelTimersFireCloseToTheirDeadline) {
     };
     // 6 s waits on level 1 and moves down when level 0 wraps; a delay just under a level-1
     // slot boundary can be moved down after its deadline and then runs at the next tick.
-    const Case cases[] = {{6000, 0.020, 0.020}, {5120, 0.020, 0.020}, {10220, 0.020, 0.040},
-                          {60000, 0.020, 0.040}, {1400000, 0.020, 0.040}};
+    const Case cases[] = {{6000, 0.020, 0.020},
+                          {5120, 0.020, 0.020},
+                          {10220, 0.020, 0.040},
+                          {60000, 0.020, 0.040},
+                          {1400000, 0.020, 0.040}};
     const float frame = 1.0f / 60;
     for (const Case& c : cases) {
         for (int phase = 0; phase < 300; phase += 7) {
@@ -115,10 +119,10 @@ TEST(TimeWheelTest, BatchHazards) {
     // A and B fall due in the same tick, A first. A removes B and adds C with delay 0, which
     // takes B's freed record: C must wait for the next tick, and B must not run.
     w.add(0, Action([&] {
-        ran.push_back("A");
-        w.del(b);
-        c = w.add(0, Action([&] { ran.push_back("C"); }));
-    }));
+              ran.push_back("A");
+              w.del(b);
+              c = w.add(0, Action([&] { ran.push_back("C"); }));
+          }));
     b = w.add(0, Action([&] { ran.push_back("B"); }));
     w.tick(0.021f);
     EXPECT_EQ(ran, (std::vector<std::string>{"A"}));
@@ -138,13 +142,13 @@ TEST(TimeWheelTest, RemovingItselfHandsTheRecordBackOnce) {
 
     int runs = 0, oneShot = 0, repeat = 0;
     oneShot = w.add(0, Action([&] {
-        ++runs;
-        w.del(oneShot);
-    }));
+                        ++runs;
+                        w.del(oneShot);
+                    }));
     repeat = w.addRepeat(20, TimeWheel::RepeatAction([&](int id) {
-        ++runs;
-        w.del(id);
-    }));
+                             ++runs;
+                             w.del(id);
+                         }));
     EXPECT_NE(repeat, 0);
     EXPECT_EQ(TimeWheel::PoolSize(), pooled - 2);
     for (int i = 0; i < 5; ++i) w.tick(0.021f);
@@ -269,10 +273,95 @@ TEST(TimeWheelTest, OddDelaysAndFrameTimes) {
     EXPECT_EQ(runs, 2);
 }
 
+TEST(TimeWheelTest, RandomWorkMatchesADeadlineReference) {
+    // Random adds (most short, some on the coarser levels), cancels of live and long-gone
+    // ids, and random frame lengths, checked against the deadlines: every timer not
+    // cancelled fires once, near its deadline; a cancelled one never does. Few live timers
+    // and many ids make ids meet older live ones in the id map.
+    struct Expect {
+        double deadline = 0;
+        bool cancelled = false;
+        int fired = 0;
+        double firedAt = 0;
+    };
+    TimeWheel w;
+    std::mt19937 rng(1234);
+    std::vector<Expect> timers(1);  // by id
+    std::vector<int> live;
+    auto addOne = [&] {
+        const int kind = static_cast<int>(rng() % 100);
+        int64_t delay = static_cast<int64_t>(rng() % 2000);
+        if (kind >= 90) delay = 5120 + static_cast<int64_t>(rng() % 60000);
+        if (kind == 99) delay = 1310720 + static_cast<int64_t>(rng() % 100000);
+        const int id = static_cast<int>(timers.size());
+        timers.push_back({w.clock() + static_cast<double>(delay) / 1000.0});
+        const int got = w.add(delay, Action([&timers, &w, id] {
+                                  timers[id].fired++;
+                                  timers[id].firedAt = w.clock();
+                              }));
+        ASSERT_EQ(got, id);
+        live.push_back(id);
+    };
+    for (int frame = 0; frame < 15000; ++frame) {
+        for (int k = static_cast<int>(rng() % 3); k > 0; --k) addOne();
+        if (rng() % 4 == 0 && !live.empty()) {
+            const size_t pick = rng() % live.size();
+            const int id = live[pick];
+            if (timers[id].fired == 0) timers[id].cancelled = true;
+            w.del(id);
+            live[pick] = live.back();
+            live.pop_back();
+        }
+        // Cancel-and-add again of one long timer, as a script re-arming a timeout would.
+        if (frame % 10 == 0) {
+            addOne();
+            w.del(static_cast<int>(timers.size()) - 1);
+            timers.back().cancelled = true;
+            live.pop_back();
+        }
+        const float frameS =
+            (rng() % 10 == 0) ? 0.25f : 0.001f * static_cast<float>(1 + rng() % 40);
+        w.tick(frameS);
+        std::erase_if(live, [&](int id) { return timers[id].fired > 0; });
+    }
+    w.tick(4000.0f);  // everything left falls due
+    for (size_t id = 1; id < timers.size(); ++id) {
+        const Expect& e = timers[id];
+        SCOPED_TRACE(::testing::Message() << "timer " << id);
+        if (e.cancelled) {
+            EXPECT_EQ(e.fired, 0);
+            continue;
+        }
+        ASSERT_EQ(e.fired, 1);
+        // A long frame moves coarse timers down by the clock at its end, so they may run up
+        // to one frame early.
+        if (e.firedAt < 2000) {  // not swept up by the last huge frame
+            EXPECT_GE(e.firedAt, e.deadline - 0.021 - 0.25);
+            EXPECT_LE(e.firedAt, e.deadline + 0.041 + 0.25);
+        }
+    }
+    EXPECT_EQ(w.count(), 0u);
+}
+
+TEST(TimeWheelTest, CancelledTimersLeaveNoTraceInTheirSlot) {
+    // A timeout armed and cancelled over and over lands in the same coarse slot each time;
+    // the timers kept there still run once each, in the order they were placed.
+    TimeWheel w;
+    std::vector<int> ran;
+    for (int round = 0; round < 3; ++round) {
+        w.add(60000, Action([&ran, round] { ran.push_back(round); }));
+        for (int i = 0; i < 5000; ++i) w.del(w.add(60000, Action([&ran] { ran.push_back(-1); })));
+    }
+    EXPECT_EQ(w.count(), 3u);
+    for (int i = 0; i < 3100; ++i) w.tick(TimeWheel::jiffies_sec);
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(w.count(), 0u);
+}
+
 // ---- through the frame loop ----
 
 class SchedTest : public testing::CoreTest {
-protected:
+  protected:
     void SetUp() override {
         CoreTest::SetUp();
         CorvaMain::Instance();
@@ -310,8 +399,8 @@ TEST_F(SchedTest, DelayedCallsRunInTheFrameThatCompletesTheirTick) {
     s->DelayedCall(0.05f, record());  // third tick
     Frames(1, 0.015f);                // no tick yet
     EXPECT_TRUE(at.empty());
-    Frames(1, 0.015f);                // 0.03 s: the first tick
-    Frames(2, 0.021f);                // ticks two and three
+    Frames(1, 0.015f);  // 0.03 s: the first tick
+    Frames(2, 0.021f);  // ticks two and three
     EXPECT_EQ(at, (std::vector<int64_t>{first + 1, first + 3}));
 }
 
@@ -319,17 +408,17 @@ TEST_F(SchedTest, RepeatAndRemoveFromInsideAnAction) {
     auto* s = Sched::Instance();
     int runs = 0;
     s->Schedule(0.05f, Delegate<void(int)>([&](int id) {
-        if (++runs == 3) Sched::Instance()->RemoveTimer(id);
-    }));
+                    if (++runs == 3) Sched::Instance()->RemoveTimer(id);
+                }));
     Frames(30, 0.021f);
     EXPECT_EQ(runs, 3);
 
     int delayedRuns = 0;
     int self = 0;
     self = s->DelayedCall(0, Action([&] {
-        ++delayedRuns;
-        Sched::Instance()->RemoveTimer(self);
-    }));
+                              ++delayedRuns;
+                              Sched::Instance()->RemoveTimer(self);
+                          }));
     s->RemoveTimer(Sched::INVALID_TIMERID);
     Frames(5, 0.021f);
     EXPECT_EQ(delayedRuns, 1);
@@ -344,9 +433,9 @@ TEST_F(SchedTest, AFailingActionIsLoggedAndTheOthersRun) {
     s->DelayedCall(0, Action([&] { ran.push_back("third"); }));
     int repeats = 0;
     s->Schedule(0.02f, Delegate<void(int)>([&](int) {
-        ++repeats;
-        throw std::logic_error("again");
-    }));
+                    ++repeats;
+                    throw std::logic_error("again");
+                }));
     Frames(6, 0.021f);
     EXPECT_EQ(ran, (std::vector<std::string>{"first", "third"}));
     ASSERT_EQ(log.Count(engine::LogType::Exception), 1u + repeats);
@@ -424,7 +513,8 @@ TEST_F(SchedTest, TheMainThreadNeverWaitsBehindALongJob) {
     started.get_future().wait();
     // Pushed from another thread so that a blocking push fails the test instead of hanging it.
     std::atomic<bool> second{false};
-    auto push = std::async(std::launch::async, [&] { s->AsyncCall(Action([&] { second = true; })); });
+    auto push =
+        std::async(std::launch::async, [&] { s->AsyncCall(Action([&] { second = true; })); });
     const bool pushed = push.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     release.set_value();
     EXPECT_TRUE(pushed);

@@ -1,0 +1,77 @@
+#include "client/content/packages/zip_file_list.h"
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "lua/binder.h"
+
+namespace corva {
+
+namespace {
+
+template <class T>
+void ReadKey(const nlohmann::json& j, const char* key, T& out) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return;
+    out = it->get<T>();
+}
+
+}  // namespace
+
+ZipFileList ZipFileList::FromJson(std::string_view text) {
+    // A byte-order mark in front is tolerated: some editors write one.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    try {
+        auto j = nlohmann::json::parse(text);
+        if (!j.is_object()) throw std::runtime_error("zip.json: not a JSON object");
+        ZipFileList list;
+        ReadKey(j, "zipFiles", list.zipFiles);
+        ReadKey(j, "allSize", list.allSize);
+        ReadKey(j, "allCompressSize", list.allCompressSize);
+        ReadKey(j, "md5", list.md5);
+        ReadKey(j, "obbName", list.obbName);
+        ReadKey(j, "obbUrl", list.obbUrl);
+        ReadKey(j, "shouldUpdateBaseRes", list.shouldUpdateBaseRes);
+        return list;
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(std::string("zip.json: ") + e.what());
+    }
+}
+
+std::optional<ZipFileList> ZipFileList::TryFromJson(std::string_view text, std::string* why) {
+    try {
+        return FromJson(text);
+    } catch (const std::exception& e) {
+        if (why) *why = e.what();
+        return std::nullopt;
+    }
+}
+
+std::string ZipFileList::ToJson() const {
+    nlohmann::json j = {
+        {"zipFiles", zipFiles},
+        {"allSize", allSize},
+        {"allCompressSize", allCompressSize},
+        {"md5", md5},
+        {"obbName", obbName},
+        {"obbUrl", obbUrl},
+        {"shouldUpdateBaseRes", shouldUpdateBaseRes},
+    };
+    // Names that are not valid UTF-8 are replaced rather than fail the write.
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void ZipFileList::Bind(lua::Module& m) {
+    lua::Class<ZipFileList>(m, "ZipFileList")
+        .Ctor<>()
+        .Field("zipFiles", &ZipFileList::zipFiles)
+        .Field("allSize", &ZipFileList::allSize)
+        .Field("allCompressSize", &ZipFileList::allCompressSize)
+        .Field("md5", &ZipFileList::md5)
+        .Field("obbName", &ZipFileList::obbName)
+        .Field("obbUrl", &ZipFileList::obbUrl)
+        .Field("shouldUpdateBaseRes", &ZipFileList::shouldUpdateBaseRes)
+        .Method("ToJson", &ZipFileList::ToJson);
+}
+
+}  // namespace corva

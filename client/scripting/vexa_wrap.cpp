@@ -1,0 +1,244 @@
+#include "client/scripting/vexa_wrap.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "client/core/core_wrap.h"
+#include "client/core/corva_main.h"
+#include "client/core/debug.h"
+#include "client/core/scheduler_service.h"
+#include "client/scripting/debugger_window.h"
+#include "client/scripting/lua_client.h"
+#include "client/scripting/lua_helper.h"
+#include "engine/core/log.h"
+#include "engine/scene/game_object.h"
+
+namespace corva {
+
+namespace {
+
+constexpr const char* kOnValidate = "SYS_OnValidate";
+constexpr const char* kKeyDown = "SYS_KeyDown";
+constexpr const char* kInitLuaEngine = "Logic_InitLuaEngine";
+constexpr const char* kGameGC = "Logic_GameGC";
+
+using E = CoreWrap::Events;
+
+template <class... A>
+void SubscribeOrNot(CorvaMain* hub, bool subscribe, std::string_view name,
+                    Delegate<void(A...)> handler) {
+    if (subscribe) {
+        hub->Subscribe<A...>(name, std::move(handler));
+    } else {
+        hub->UnSubscribe<A...>(name, std::move(handler));
+    }
+}
+
+}  // namespace
+
+const std::vector<const char*>& VexaWrap::EventNames() {
+    static const std::vector<const char*> names = {
+        kOnValidate,
+        E::SYS_OnApplicationQuit,
+        kKeyDown,
+        kInitLuaEngine,
+        kGameGC,
+        E::Network_InternetChanged,
+        E::Network_RecvMessage,
+        E::Network_OnConnected,
+        E::Network_OnDisConnected,
+        E::Device_OnDeviceEvent,
+        E::SDK_CallBack,
+        E::Debug_ShowDebug,
+        E::Core_CallLua,
+        E::Core_DoLua,
+        E::ChatSDK_Call,
+    };
+    return names;
+}
+
+void VexaWrap::OnCreate() {
+    SchedulerService::AddUpdate(Action::Bind<&VexaWrap::_Update>(this));
+    Subscriptions(true);
+    CorvaMain::Instance()
+        ->SetCall<std::optional<ObjectArray>, const std::string&, const ObjectArray&>(
+            E::Core_CallLua,
+            Delegate<std::optional<ObjectArray>(
+                const std::string&, const ObjectArray&)>::Bind<&VexaWrap::_OnCallLuaFuc>(this));
+}
+
+void VexaWrap::OnDispose() {
+    SchedulerService::RemoveUpdate(Action::Bind<&VexaWrap::_Update>(this));
+    // No reference to a Lua function may outlive the VM, which closes after this.
+    recviveMessageLuaFunc = {};
+    if (!CorvaMain::IsCreated()) return;
+    Subscriptions(false);
+    CorvaMain::Instance()
+        ->UnSetCall<std::optional<ObjectArray>, const std::string&, const ObjectArray&>(
+            E::Core_CallLua);
+}
+
+void VexaWrap::Subscriptions(bool on) {
+    CorvaMain* hub = CorvaMain::Instance();
+    using V = VexaWrap;
+    SubscribeOrNot(hub, on, kOnValidate, Delegate<void()>::Bind<&V::_OnValidate>(this));
+    SubscribeOrNot(hub, on, E::SYS_OnApplicationQuit,
+                   Delegate<void()>::Bind<&V::_OnApplicationQuit>(this));
+    SubscribeOrNot(hub, on, kKeyDown,
+                   Delegate<void(const std::string&)>::Bind<&V::_OnKeyDown>(this));
+    SubscribeOrNot(hub, on, kInitLuaEngine,
+                   Delegate<void(engine::AssetBundle* const&)>::Bind<&V::_InitLuaEngine>(this));
+    SubscribeOrNot(hub, on, kGameGC, Delegate<void()>::Bind<&V::_OnGameGC>(this));
+    SubscribeOrNot(hub, on, E::Network_InternetChanged,
+                   Delegate<void()>::Bind<&V::_OnNetworkInternetChanged>(this));
+    SubscribeOrNot(
+        hub, on, E::Network_RecvMessage,
+        Delegate<void(const Network::ProtoMessage&)>::Bind<&V::_OnNetworkRecvMessage>(this));
+    SubscribeOrNot(
+        hub, on, E::Network_OnConnected,
+        Delegate<void(const std::string&, const int&, const bool&)>::Bind<&V::_OnNetworkConnected>(
+            this));
+    SubscribeOrNot(hub, on, E::Network_OnDisConnected,
+                   Delegate<void(const std::string&, const int&, const DisType&,
+                                 const std::string&)>::Bind<&V::_OnNetworkDisConnected>(this));
+    SubscribeOrNot(hub, on, E::Device_OnDeviceEvent,
+                   Delegate<void(const ObjectArray&)>::Bind<&V::_OnDeviceEvent>(this));
+    SubscribeOrNot(hub, on, E::SDK_CallBack,
+                   Delegate<void(const std::string&)>::Bind<&V::_OnSDKCallBack>(this));
+    SubscribeOrNot(hub, on, E::Debug_ShowDebug,
+                   Delegate<void(const bool&)>::Bind<&V::_OnShowDebug>(this));
+    SubscribeOrNot(
+        hub, on, E::Core_CallLua,
+        Delegate<void(const std::string&, const ObjectArray&)>::Bind<&V::_OnCallLua>(this));
+    SubscribeOrNot(hub, on, E::Core_DoLua,
+                   Delegate<void(const std::string&)>::Bind<&V::_OnDoLua>(this));
+    SubscribeOrNot(hub, on, E::ChatSDK_Call,
+                   Delegate<void(const int&, const std::string&)>::Bind<&V::_OnCallChatSDK>(this));
+}
+
+void VexaWrap::AddAndroidHomeDelegate(const Action& callback) {
+    if (callback) androidHomeDelegate.push_back(callback);
+}
+
+void VexaWrap::RemoveAndroidHomeDelegate(const Action& callback) {
+    auto it = std::find(androidHomeDelegate.rbegin(), androidHomeDelegate.rend(), callback);
+    if (it != androidHomeDelegate.rend()) androidHomeDelegate.erase(std::next(it).base());
+}
+
+void VexaWrap::_Update() {
+    _CheckAndroidEscapeAndHome();
+}
+
+void VexaWrap::_CheckAndroidEscapeAndHome() {
+    if (engine::Input::GetKeyDown(engine::KeyCode::Escape)) {
+        LuaHelper::CallLuaFunction("LuaGame.OnEscapeReleased", std::string());
+        return;
+    }
+    if (engine::Input::GetKeyDown(kHomeKey) && !androidHomeDelegate.empty()) {
+        // A copy: a callback may add or remove callbacks.
+        const std::vector<Action> callbacks = androidHomeDelegate;
+        for (const Action& cb : callbacks) cb();
+    }
+}
+
+void VexaWrap::_OnValidate() {
+    LuaHelper::CallLuaFunction("LuaGame.UpdateDebugConfig", std::string());
+}
+
+void VexaWrap::_OnApplicationQuit() {
+    if (quitSteps.finishHotUpdate) quitSteps.finishHotUpdate();
+    if (quitSteps.destroyGameManager) quitSteps.destroyGameManager();
+}
+
+void VexaWrap::_OnKeyDown(const std::string& key) {
+    LuaHelper::CallLuaFunction("CustomKeyEvent.OnCustomKeyDown", key);
+}
+
+void VexaWrap::_InitLuaEngine(engine::AssetBundle* const& bundle) {
+    LuaClient::luaAB = bundle;
+    engine::Log::Info("....InitLuaEngine!");
+    // A failed start leaves the VM up without hooks; the hub logs the failure.
+    LuaClient::Instance()->RethrowStartFailure();
+}
+
+void VexaWrap::_OnGameGC() {
+    LuaHelper::GameGC();
+}
+
+void VexaWrap::_OnNetworkInternetChanged() {
+    LuaHelper::CallLuaFunction("Network.OnInternetChanged", std::string());
+}
+
+void VexaWrap::_OnNetworkRecvMessage(const Network::ProtoMessage& message) {
+    if (!recviveMessageLuaFunc) return;
+    // The age on the monotonic clock: wall-clock changes must not make it jump.
+    const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - message.queuedAt)
+                         .count();
+    recviveMessageLuaFunc(static_cast<int>(message.op), std::span<const uint8_t>(message.data),
+                          message.isGameServer, static_cast<int64_t>(age));
+}
+
+void VexaWrap::_OnNetworkConnected(const std::string& ip, const int& port,
+                                   const bool& isGameServer) {
+    if (isGameServer && !recviveMessageLuaFunc) {
+        if (lua::State* vm = LuaClient::GetMainState()) {
+            recviveMessageLuaFunc =
+                vm->Lookup<ReceiveFunc>("Network.OnReceivedMessage").value_or(ReceiveFunc{});
+        }
+    }
+    LuaHelper::CallLuaFunction("Network.OnConnected", ip, port);
+}
+
+void VexaWrap::_OnNetworkDisConnected(const std::string& ip, const int& port, const DisType& type,
+                                      const std::string& error) {
+    LuaHelper::CallLuaFunction("Network.OnDisconnect", ip, port, type, error);
+}
+
+void VexaWrap::_OnDeviceEvent(const ObjectArray& args) {
+    LuaHelper::Call("DeviceModel.OnDeviceEvent", args);
+}
+
+void VexaWrap::_OnSDKCallBack(const std::string& json) {
+    LuaHelper::CallLuaFunction("SDKModel.OnSDKCall", json);
+}
+
+void VexaWrap::_OnShowDebug(const bool& show) {
+    using namespace Core::Corva;
+    if (show) {
+        Debug::logType = LogLevel::ALL;
+        engine::GameObject* go = Debug::GetInstance()->gameObject();
+        DebuggerWindow* window = go->GetComponent<DebuggerWindow>();
+        if (!window) {
+            window = go->AddComponent<DebuggerWindow>();
+            window->fullWindow = false;
+        }
+        if (!window->enabled()) window->SetEnabled(true);
+    } else {
+        Debug::logType = LogLevel::Nothing;
+        if (Debug* d = Debug::mInstance.get()) {
+            DebuggerWindow* window = d->gameObject()->GetComponent<DebuggerWindow>();
+            if (window && window->enabled()) window->SetEnabled(false);
+        }
+    }
+    Debug::bDebug = show;
+}
+
+void VexaWrap::_OnCallLua(const std::string& name, const ObjectArray& args) {
+    LuaHelper::Call(name, args);
+}
+
+void VexaWrap::_OnDoLua(const std::string& code) {
+    LuaHelper::Do(code);
+}
+
+void VexaWrap::_OnCallChatSDK(const int& type, const std::string& json) {
+    LuaHelper::CallLuaFunction("ChatSDKModel.SDKHandle", type, json);
+}
+
+std::optional<ObjectArray> VexaWrap::_OnCallLuaFuc(const std::string& name,
+                                                   const ObjectArray& args) {
+    return LuaHelper::Call(name, args);
+}
+
+}  // namespace corva

@@ -1,0 +1,60 @@
+#include "engine/assets/asset.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "engine/scene/game_object.h"
+
+namespace engine {
+
+namespace {
+
+struct Store {
+    std::unordered_map<const Object*, std::unique_ptr<Asset>> live;
+    std::vector<std::unique_ptr<Asset>> dead;
+};
+
+Store& TheStore() {
+    static Store s;
+    return s;
+}
+
+}  // namespace
+
+namespace detail {
+Asset* AdoptAsset(std::unique_ptr<Asset> asset) {
+    Asset* raw = asset.get();
+    if (raw) TheStore().live.emplace(raw, std::move(asset));
+    return raw;
+}
+}  // namespace detail
+
+void DestroyAsset(Object* object) {
+    if (!object || !object->alive()) return;
+    auto* asset = dynamic_cast<Asset*>(object);
+    if (!asset) {
+        // Scene objects go through the world.
+        DestroyImmediate(object);
+        return;
+    }
+    auto& s = TheStore();
+    auto it = s.live.find(asset);
+    asset->Kill();
+    if (it != s.live.end()) {
+        s.dead.push_back(std::move(it->second));
+        s.live.erase(it);
+    }
+}
+
+void FlushDestroyedAssets() {
+    // Destructors may destroy further assets; take the batch first.
+    auto batch = std::move(TheStore().dead);
+    TheStore().dead.clear();
+    batch.clear();
+}
+
+size_t LiveAssetCount() {
+    return TheStore().live.size();
+}
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#pragma once
+// Component fields of templates stored in bundles. A component type that carries data
+// registers a reader next to its class; a template's component entry is created through
+// ComponentRegistry and given its stored fields:
+//
+//   TemplateFields::Register<SpriteRenderer>("SpriteRenderer",
+//       [](SpriteRenderer& r, const nlohmann::json& f, TemplateContext& ctx) {
+//           r.sprite = ctx.Resolve<Sprite>(f.value("sprite", nlohmann::json()));
+//       });
+//
+// A reference field is {"$ref": {"bundle": "b", "path": "Assets/...", "type": "Sprite"}};
+// "bundle" absent means the template's own bundle. It resolves only when that bundle is
+// loaded; otherwise Resolve gives null. A reader may throw: the error is logged and the
+// component keeps what was set before.
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/assets/asset_type.h"
+#include "engine/scene/component.h"
+
+namespace engine {
+
+class AssetBundle;
+
+class TemplateContext {
+  public:
+    explicit TemplateContext(AssetBundle* owner) : owner_(owner) {}
+    virtual ~TemplateContext() = default;
+
+    // The object a {"$ref": …} value names, or null (not a reference, bundle not loaded,
+    // no such asset).
+    Object* Resolve(const nlohmann::json& value, AssetTypeQuery type = {});
+    template <class T>
+    T* Resolve(const nlohmann::json& value) {
+        return dynamic_cast<T*>(Resolve(value, AssetTypeQuery::Of<T>()));
+    }
+    AssetBundle* owner() const { return owner_; }
+
+    static bool IsRef(const nlohmann::json& value);
+
+  private:
+    AssetBundle* owner_;
+};
+
+class TemplateFields {
+  public:
+    using Reader = std::function<void(Component&, const nlohmann::json&, TemplateContext&)>;
+
+    template <class T>
+    static void Register(std::string typeName,
+                         std::function<void(T&, const nlohmann::json&, TemplateContext&)> read) {
+        Add(std::move(typeName),
+            [read = std::move(read)](Component& c, const nlohmann::json& f, TemplateContext& ctx) {
+                if (auto* t = dynamic_cast<T*>(&c)) read(*t, f, ctx);
+            });
+    }
+    static void Add(std::string typeName, Reader reader);
+    static const Reader* Find(std::string_view typeName);
+};
+
+}  // namespace engine

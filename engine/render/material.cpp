@@ -1,0 +1,50 @@
+#include "engine/render/material.h"
+
+namespace engine {
+
+Material::Material(const Material& other)
+    : Asset(other.name()), shaderName_(other.shaderName_), props_(other.props_) {}
+
+namespace {
+template <class T>
+const T* Get(const std::map<std::string, Material::Value>& props, const std::string& name) {
+    auto it = props.find(name);
+    return it == props.end() ? nullptr : std::get_if<T>(&it->second);
+}
+}  // namespace
+
+float Material::GetFloat(const std::string& name) const {
+    if (auto* v = Get<float>(props_, name)) return *v;
+    if (auto* v = Get<int>(props_, name)) return static_cast<float>(*v);
+    return 0;
+}
+
+int Material::GetInt(const std::string& name) const {
+    if (auto* v = Get<int>(props_, name)) return *v;
+    if (auto* v = Get<float>(props_, name)) return static_cast<int>(*v);
+    return 0;
+}
+
+Color Material::GetColor(const std::string& name) const {
+    if (auto* v = Get<Color>(props_, name)) return *v;
+    return Color{1, 1, 1, 1};
+}
+
+Vector4 Material::GetVector(const std::string& name) const {
+    if (auto* v = Get<Vector4>(props_, name)) return *v;
+    return {};
+}
+
+Texture2D* Material::GetTexture(const std::string& name) const {
+    if (auto* v = Get<Ref<Texture2D>>(props_, name)) return v->get();
+    return nullptr;
+}
+
+std::vector<std::string> Material::GetTexturePropertyNames() const {
+    std::vector<std::string> out;
+    for (auto& [k, v] : props_)
+        if (std::holds_alternative<Ref<Texture2D>>(v)) out.push_back(k);
+    return out;
+}
+
+}  // namespace engine

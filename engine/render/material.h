@@ -1,0 +1,55 @@
+#pragma once
+// A material is a shader name and a property map (floats, ints, colours, vectors, textures).
+
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/assets/asset.h"
+#include "engine/math/color.h"
+#include "engine/math/vector.h"
+#include "engine/render/texture2d.h"
+
+namespace engine {
+
+class Material : public Asset {
+  public:
+    using Value = std::variant<float, int, Color, Vector4, Ref<Texture2D>>;
+
+    Material() = default;
+    explicit Material(std::string shaderName, std::string name = {})
+        : Asset(std::move(name)), shaderName_(std::move(shaderName)) {}
+    // Copies shader and properties (the engine's new Material(other)).
+    Material(const Material& other);
+    std::string_view TypeName() const override { return "Material"; }
+
+    const std::string& shaderName() const { return shaderName_; }
+    void SetShaderName(std::string name) { shaderName_ = std::move(name); }
+
+    bool HasProperty(const std::string& name) const { return props_.count(name) != 0; }
+    void SetFloat(const std::string& name, float v) { props_[name] = v; }
+    void SetInt(const std::string& name, int v) { props_[name] = v; }
+    void SetColor(const std::string& name, Color v) { props_[name] = v; }
+    void SetVector(const std::string& name, Vector4 v) { props_[name] = v; }
+    void SetTexture(const std::string& name, Texture2D* t) { props_[name] = Ref<Texture2D>(t); }
+    // Defaults when absent or of another kind: 0, 0, white, zero, null.
+    float GetFloat(const std::string& name) const;
+    int GetInt(const std::string& name) const;
+    Color GetColor(const std::string& name) const;
+    Vector4 GetVector(const std::string& name) const;
+    Texture2D* GetTexture(const std::string& name) const;
+    std::vector<std::string> GetTexturePropertyNames() const;
+    const std::map<std::string, Value>& properties() const { return props_; }
+
+    // The main colour and texture ("_Color", "_MainTex").
+    Color color() const { return GetColor("_Color"); }
+    Texture2D* mainTexture() const { return GetTexture("_MainTex"); }
+
+  private:
+    std::string shaderName_;
+    std::map<std::string, Value> props_;
+};
+
+}  // namespace engine

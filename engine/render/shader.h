@@ -1,0 +1,34 @@
+#pragma once
+// Shaders are names here; nothing is compiled.
+
+#include <string>
+#include <vector>
+
+#include "engine/assets/asset.h"
+
+namespace engine {
+
+class Shader : public Asset {
+  public:
+    Shader() = default;
+    explicit Shader(std::string name) : Asset(std::move(name)) {}
+    std::string_view TypeName() const override { return "Shader"; }
+    // The shader of that name: one shared instance per name, made on first use.
+    static Shader* Find(const std::string& name);
+};
+
+class ShaderVariantCollection : public Asset {
+  public:
+    ShaderVariantCollection() = default;
+    explicit ShaderVariantCollection(std::string name) : Asset(std::move(name)) {}
+    std::string_view TypeName() const override { return "ShaderVariantCollection"; }
+
+    std::vector<std::string> shaderNames;
+    bool isWarmedUp() const { return warmedUp_; }
+    void WarmUp() { warmedUp_ = true; }
+
+  private:
+    bool warmedUp_ = false;
+};
+
+}  // namespace engine
