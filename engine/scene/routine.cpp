@@ -12,6 +12,10 @@ namespace engine {
 using Promise = Routine::promise_type;
 
 namespace {
+// Set while the end-of-frame step runs: a routine that waits for the end of the frame from
+// inside that step means the end of the next frame.
+bool sInEndOfFrameStep = false;
+
 RoutineWait MakeWait(RoutineWait::Kind kind) {
     RoutineWait w;
     w.kind = kind;
@@ -37,7 +41,9 @@ Promise::Awaiter Promise::await_transform(WaitRealtime w) {
 }
 
 Promise::Awaiter Promise::await_transform(WaitEndOfFrame) {
-    return {this, MakeWait(RoutineWait::Kind::EndOfFrame)};
+    auto wait = MakeWait(RoutineWait::Kind::EndOfFrame);
+    wait.nextEndOfFrame = sInEndOfFrameStep;
+    return {this, std::move(wait)};
 }
 
 Promise::Awaiter Promise::await_transform(WaitUntil w) {
@@ -133,7 +139,9 @@ bool Routines::Advance(Entry& e, bool endOfFrame) {
         bool due = false;
         const bool laterFrame = Time::frameCount > w.frame;
         switch (w.kind) {
-            case RoutineWait::Kind::EndOfFrame: due = endOfFrame; break;
+            case RoutineWait::Kind::EndOfFrame:
+                due = endOfFrame && (!w.nextEndOfFrame || laterFrame);
+                break;
             case RoutineWait::Kind::NextFrame: due = !endOfFrame && laterFrame; break;
             case RoutineWait::Kind::ScaledTime:
                 due = !endOfFrame && laterFrame && Time::time >= w.until;
@@ -161,6 +169,8 @@ void Routines::Destroy(Entry& e) {
 
 void Routines::Step(bool endOfFrame) {
     ++depth_;
+    const bool outerEndOfFrame = sInEndOfFrameStep;
+    sInEndOfFrameStep = endOfFrame;
     // Entries started during the step are appended; index access survives that.
     for (size_t i = 0; i < entries_.size(); ++i) {
         Entry& e = *entries_[i];
@@ -172,6 +182,7 @@ void Routines::Step(bool endOfFrame) {
         }
         if (!Advance(e, endOfFrame) || e.stopped) Destroy(e);
     }
+    sInEndOfFrameStep = outerEndOfFrame;
     --depth_;
     if (depth_ == 0)
         std::erase_if(entries_, [](auto& e) { return e->stopped && !e->running && e->stack.empty(); });

@@ -47,6 +47,7 @@ struct RoutineWait {
     Kind kind = Kind::NextFrame;
     double until = 0;        // time for the two time kinds
     int64_t frame = 0;       // frame of suspension: never resume in the same frame
+    bool nextEndOfFrame = false;  // asked for inside an end-of-frame step
     std::function<bool()> condition;
     std::coroutine_handle<> child;  // a nested routine run in place
 };

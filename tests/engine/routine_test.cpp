@@ -47,6 +47,20 @@ TEST_F(RoutineTest, RunsToFirstWaitAtOnceThenByFrames) {
     EXPECT_EQ(steps.back(), "end-of-frame");  // end-of-frame wait is met in the same frame
 }
 
+TEST_F(RoutineTest, EndOfFrameLoopRunsOncePerFrame) {
+    int runs = 0;
+    host->StartRoutine([](int& n) -> Routine {
+        for (;;) {
+            co_await WaitEndOfFrame{};
+            ++n;
+        }
+    }(runs));
+    Frames(1);
+    EXPECT_EQ(runs, 1);
+    Frames(3);
+    EXPECT_EQ(runs, 4);
+}
+
 TEST_F(RoutineTest, RealtimeWaitIgnoresTimeScale) {
     Time::timeScale = 0;
     host->StartRoutine([](std::vector<std::string>& out) -> Routine {

@@ -1,0 +1,50 @@
+#include "client/platform/platform_bindings.h"
+
+#include "client/platform/app_tracking_auth.h"
+#include "client/platform/chat_sdk.h"
+#include "client/platform/data_report_utils.h"
+#include "client/platform/device.h"
+#include "client/platform/facebook_helper.h"
+#include "client/platform/ios_sign_in.h"
+#include "client/platform/private_tools.h"
+#include "client/platform/private_tools_com.h"
+#include "client/platform/sdk_interface.h"
+#include "client/platform/sdk_listener.h"
+#include "client/platform/sign_in_helpers.h"
+#include "engine/scene/registry.h"
+#include "lua/binder.h"
+
+namespace corva {
+
+void BindPlatform(lua::Module& m) {
+    SDKInterface::Bind(m);
+    SDKListener::Bind(m);
+    GameUtil::Device::Bind(m);
+    PrivateTools::Bind(m);
+    GoogleSignInHelper::Bind(m);
+    WechatHelper::Bind(m);
+    GoogleSignature::Bind(m);
+    AppleIdSignature::Bind(m);
+    GameCenterSignature::Bind(m);
+    GoogleSignHelper::Bind(m);
+    AppleSignHelper::Bind(m);
+    GameCenterHelper::Bind(m);
+    FacebookHelper::Bind(m);
+    DataReportUtils::Bind(m);
+    AppTrackingAuth::Bind(m);
+    AppTrackingAuthHelper::Bind(m);
+    ChatSDKModule::Bind(m);
+}
+
+void RegisterPlatformComponents() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    engine::ComponentRegistry::Register<SDKListener>("SDKListener");
+    engine::ComponentRegistry::Register<PrivateToolsCom>("PrivateToolsCom");
+    engine::ComponentRegistry::Register<IOSAlbumCameraCom>("IOSAlbumCameraCom");
+    engine::ComponentRegistry::Register<GoogleSignInHelper>("GoogleSignInHelper");
+    engine::ComponentRegistry::Register<WechatHelper>("WechatHelper");
+}
+
+}  // namespace corva

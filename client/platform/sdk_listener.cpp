@@ -1,0 +1,21 @@
+#include "client/platform/sdk_listener.h"
+
+#include "client/core/corva_main.h"
+#include "client/platform/platform_events.h"
+#include "lua/binder.h"
+
+namespace corva {
+
+SDKListener::SDKListener() {
+    RegisterMessage("SDKCallBack", [this](const std::string& json) { SDKCallBack(json); });
+}
+
+void SDKListener::SDKCallBack(const std::string& json) {
+    CorvaMain::Instance()->Notify(PlatformEvents::SDK_CallBack, json);
+}
+
+void SDKListener::Bind(lua::Module& m) {
+    lua::Class<SDKListener>(m, "SDKListener").Method("SDKCallBack", &SDKListener::SDKCallBack);
+}
+
+}  // namespace corva
