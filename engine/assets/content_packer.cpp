@@ -38,7 +38,7 @@ struct SpriteDef {
     double pixelsPerUnit = 100;
 };
 
-struct BundleSpec {
+struct BundleDesc {
     std::string name;
     bool mapDependencies = false;
     std::vector<Item> items;
@@ -107,10 +107,10 @@ class Packer {
         if (bundles == desc_.end() || !bundles->is_array())
             throw PackError("content description has no \"bundles\" array");
         for (size_t i = 0; i < bundles->size(); ++i) ReadBundle((*bundles)[i], i);
-        for (auto& b : specs_) BuildAtlases(b);
-        for (auto& b : specs_) ResolveRefs(b);
+        for (auto& b : bundles_) BuildAtlases(b);
+        for (auto& b : bundles_) ResolveRefs(b);
         std::map<std::string, AssetBundleManifest::Entry> manifest;
-        for (auto& b : specs_) {
+        for (auto& b : bundles_) {
             BundleWriter w(b.name);
             for (auto& it : b.items) w.Add(it.path, it.type, it.fields, it.blob, it.name);
             for (auto& s : b.scenes)
@@ -128,7 +128,7 @@ class Packer {
             if (e != FileError::None)
                 throw PackError("cannot write '" + rel + "': " + std::string(FileErrorText(e)));
         };
-        for (auto& b : specs_) {
+        for (auto& b : bundles_) {
             write(b.name, b.bytes);
             result.bundles.push_back(b.name);
         }
@@ -155,23 +155,23 @@ class Packer {
     void ReadBundle(const json& b, size_t index) {
         std::string where = "bundles[" + std::to_string(index) + "]";
         if (!b.is_object()) throw PackError(where + " is not an object");
-        BundleSpec spec;
-        spec.name = Lower(Str(b, "name", where, true));
-        CheckBundleName(spec.name);
-        for (auto& other : specs_)
-            if (other.name == spec.name) throw PackError("two bundles named '" + spec.name + "'");
-        where = "bundle '" + spec.name + "'";
+        BundleDesc desc;
+        desc.name = Lower(Str(b, "name", where, true));
+        CheckBundleName(desc.name);
+        for (auto& other : bundles_)
+            if (other.name == desc.name) throw PackError("two bundles named '" + desc.name + "'");
+        where = "bundle '" + desc.name + "'";
         if (auto m = b.find("mapDependencies"); m != b.end() && m->is_boolean())
-            spec.mapDependencies = m->get<bool>();
+            desc.mapDependencies = m->get<bool>();
         if (auto d = b.find("dependencies"); d != b.end()) {
             if (!d->is_array()) throw PackError(where + ": \"dependencies\" is not an array");
             for (auto& n : *d) {
                 if (!n.is_string()) throw PackError(where + ": a dependency is not a string");
-                spec.explicitDeps.push_back(Lower(n.get<std::string>()));
+                desc.explicitDeps.push_back(Lower(n.get<std::string>()));
             }
         }
-        specs_.push_back(std::move(spec));
-        BundleSpec& s = specs_.back();
+        bundles_.push_back(std::move(desc));
+        BundleDesc& s = bundles_.back();
         if (auto a = b.find("assets"); a != b.end()) {
             if (!a->is_array()) throw PackError(where + ": \"assets\" is not an array");
             for (size_t i = 0; i < a->size(); ++i)
@@ -191,7 +191,7 @@ class Packer {
         owner_.try_emplace(path, bundle);
     }
 
-    void ReadAsset(const json& a, BundleSpec& b, const std::string& where) {
+    void ReadAsset(const json& a, BundleDesc& b, const std::string& where) {
         if (!a.is_object()) throw PackError(where + " is not an object");
         Item item;
         item.path = Str(a, "path", where, true);
@@ -258,7 +258,7 @@ class Packer {
         b.items.push_back(std::move(item));
     }
 
-    void BuildAtlases(BundleSpec& b) {
+    void BuildAtlases(BundleDesc& b) {
         std::vector<Item> extra;
         for (auto& item : b.items) {
             if (item.type != "SpriteAtlas") continue;
@@ -307,7 +307,7 @@ class Packer {
     }
 
     // Rewrites short references into their full form and records direct dependencies.
-    void Resolve(json& j, BundleSpec& b) {
+    void Resolve(json& j, BundleDesc& b) {
         if (j.is_object()) {
             if (auto r = j.find("$ref"); r != j.end() && j.size() == 1) {
                 json full = r->is_string() ? json{{"path", r->get<std::string>()}} : *r;
@@ -340,24 +340,24 @@ class Packer {
         }
     }
 
-    void ResolveRefs(BundleSpec& b) {
+    void ResolveRefs(BundleDesc& b) {
         for (auto& item : b.items) Resolve(item.fields, b);
         for (auto& s : b.scenes) Resolve(s, b);
         for (auto& d : b.explicitDeps) {
-            if (!FindSpec(d))
+            if (!FindBundle(d))
                 throw PackError("bundle '" + b.name + "': unknown dependency '" + d + "'");
             if (d != b.name && std::find(b.direct.begin(), b.direct.end(), d) == b.direct.end())
                 b.direct.push_back(d);
         }
     }
 
-    BundleSpec* FindSpec(const std::string& name) {
-        for (auto& s : specs_)
+    BundleDesc* FindBundle(const std::string& name) {
+        for (auto& s : bundles_)
             if (s.name == name) return &s;
         return nullptr;
     }
 
-    std::vector<std::string> Flatten(const BundleSpec& b) {
+    std::vector<std::string> Flatten(const BundleDesc& b) {
         std::vector<std::string> out;
         std::set<std::string> seen{b.name};
         std::deque<std::string> queue(b.direct.begin(), b.direct.end());
@@ -366,7 +366,7 @@ class Packer {
             queue.pop_front();
             if (!seen.insert(n).second) continue;
             out.push_back(n);
-            if (BundleSpec* s = FindSpec(n))
+            if (BundleDesc* s = FindBundle(n))
                 queue.insert(queue.end(), s->direct.begin(), s->direct.end());
         }
         return out;
@@ -375,12 +375,12 @@ class Packer {
     std::string BuildMap() {
         std::vector<ResourceMapEntry> info;
         std::set<std::string> paths;
-        for (auto& b : specs_)
+        for (auto& b : bundles_)
             for (auto& it : b.items)
                 if (it.inMap && paths.insert(it.path).second)
                     info.push_back({it.name, it.path, b.name});
         // Scenes are found by their path too (the level loader asks for the level's path).
-        for (auto& b : specs_)
+        for (auto& b : bundles_)
             for (auto& sc : b.scenes) {
                 std::string path = sc.value("path", std::string());
                 if (!path.empty() && sc.value("inMap", true) && paths.insert(path).second)
@@ -395,7 +395,7 @@ class Packer {
             }
         }
         std::vector<ResourceMapDependence> depen;
-        for (auto& b : specs_)
+        for (auto& b : bundles_)
             if (b.mapDependencies) depen.push_back({b.name, Flatten(b)});
         if (auto extra = desc_.find("extraDepen"); extra != desc_.end()) {
             if (!extra->is_array()) throw PackError("\"extraDepen\" is not an array");
@@ -416,7 +416,7 @@ class Packer {
 
     const json& desc_;
     std::string src_;
-    std::vector<BundleSpec> specs_;
+    std::vector<BundleDesc> bundles_;
     std::map<std::string, std::string> owner_;  // asset path -> first bundle holding it
     std::map<std::string, SpriteDef> sprites_;
     std::vector<std::string> warnings_;

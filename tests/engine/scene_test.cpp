@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/asset.h"
+#include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene.h"
@@ -102,6 +104,17 @@ TEST_F(SceneTest, DestroyTakesEffectAtEndOfFrame) {
     EXPECT_FALSE(recRef);
     EXPECT_TRUE(goRef.WasDestroyed());
     EXPECT_EQ(gCalls, (std::vector<std::string>{"d.Update", "d.LateUpdate", "d.OnDisable", "d.OnDestroy"}));
+}
+
+TEST_F(SceneTest, DestroyAlsoTakesAssets) {
+    Ref<Texture2D> later = NewAsset<Texture2D>(2, 2);
+    Ref<Texture2D> now = NewAsset<Texture2D>(2, 2);
+    Destroy(later.get());
+    DestroyImmediate(now.get());
+    EXPECT_FALSE(now);
+    EXPECT_TRUE(later);
+    Frames(1);
+    EXPECT_FALSE(later);
 }
 
 TEST_F(SceneTest, DestroyImmediateTakesChildrenParentFirst) {
