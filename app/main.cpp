@@ -1,5 +1,6 @@
 // corva: the headless client. Builds the first scene, runs frames in real time until the
-// scripts quit or the frame/second limit is reached, then shuts down in order.
+// scripts quit or the frame/second limit is reached, then shuts down in order. The exit
+// status is 0 unless start-up failed (1) or the command line was wrong (2).
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,33 +8,57 @@
 #include <string>
 #include <string_view>
 
-#include "client/core/corva_main.h"
-#include "client/core/scheduler_service.h"
+#include "client/content/packages/decompressed_ui.h"
+#include "client/content/packages/zip.h"
+#include "client/startup/first_scene.h"
+#include "client/startup/game_main.h"
+#include "client/startup/game_manager.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
-#include "engine/core/time.h"
 #include "engine/scene/player.h"
 #include "engine/scene/scene.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: corva --data DIR --content DIR [--frames N | --seconds S]\n"
+    "usage: corva --data DIR --content DIR [--server HOST:PORT] [--frames N | --seconds S]\n"
     "\n"
     "Runs the game client headless.\n"
-    "  --data DIR      persistent data folder (created when missing): unpacked content,\n"
-    "                  settings, logs\n"
-    "  --content DIR   shipped content folder (read only): packages, bundles, zip.json\n"
-    "  --frames N      stop after N frames\n"
-    "  --seconds S     stop after S seconds of real time\n"
-    "  --help          this text\n";
+    "  --data DIR         persistent data folder (created when missing): unpacked content,\n"
+    "                     settings, logs\n"
+    "  --content DIR      shipped content folder (read only): packages, bundles, zip.json\n"
+    "  --server HOST:PORT the game server the scripts connect to (GameMain's ipAddress and\n"
+    "                     portAddress)\n"
+    "  --frames N         stop after N frames\n"
+    "  --seconds S        stop after S seconds of real time\n"
+    "  --help             this text\n";
 
 struct Options {
     std::string data;
     std::string content;
+    std::string serverHost;
+    int serverPort = 0;
     long long frames = 0;
     double seconds = 0;
 };
+
+bool ParseServer(std::string_view text, Options& o, std::string& error) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) {
+        error = "--server needs HOST:PORT";
+        return false;
+    }
+    const std::string port(text.substr(colon + 1));
+    char* end = nullptr;
+    const long p = std::strtol(port.c_str(), &end, 10);
+    if (port.empty() || *end || p <= 0 || p > 65535) {
+        error = "--server needs a port from 1 to 65535";
+        return false;
+    }
+    o.serverHost = std::string(text.substr(0, colon));
+    o.serverPort = static_cast<int>(p);
+    return true;
+}
 
 bool Parse(int argc, char** argv, Options& o, std::string& error) {
     for (int i = 1; i < argc; ++i) {
@@ -53,6 +78,9 @@ bool Parse(int argc, char** argv, Options& o, std::string& error) {
             const char* v = value("--content");
             if (!v) return false;
             o.content = v;
+        } else if (a == "--server") {
+            const char* v = value("--server");
+            if (!v || !ParseServer(v, o, error)) return false;
         } else if (a == "--frames") {
             const char* v = value("--frames");
             if (!v) return false;
@@ -120,18 +148,34 @@ int main(int argc, char** argv) {
                       engine::Application::persistentDataPath + ", content " +
                       engine::Application::streamingAssetsPath);
 
-    // The first scene: for now the hub and its lists; later the entry components.
-    corva::CorvaMain::Instance();
-    int64_t ticks = 0;
-    corva::Action heartbeat = [&ticks] {
-        if (++ticks % 60 == 0)
-            engine::Log::Info("tick: frame " + std::to_string(engine::Time::frameCount) + ", " +
-                              std::to_string(engine::Time::realtimeSinceStartup).substr(0, 5) + " s");
-    };
-    corva::SchedulerService::AddUpdate(heartbeat);
+    corva::startup::FirstScene::Build([&opt](corva::GameMain& main) {
+        if (opt.serverPort == 0) return;
+        main.changeGameServer = true;
+        main.ipAddress = opt.serverHost;
+        main.portAddress = opt.serverPort;
+    });
+
+    // Nobody can answer a headless run: a start-up that stopped, or one waiting on the
+    // player's choice, ends the run with an error instead of a frozen progress bar.
+    int status = 0;
+    engine::Player::AddSystem(engine::Player::Phase::AfterLateUpdate, [&status] {
+        if (status != 0) return;
+        std::string why;
+        if (corva::startup::GameManager::failed()) {
+            why = corva::startup::GameManager::failure();
+        } else if (corva::DecompressedUI::GetInstance().windowVisible()) {
+            why = "waiting for an answer to \"" +
+                  corva::DecompressedUI::GetInstance().windowText() + "\"";
+        }
+        if (why.empty()) return;
+        status = 1;
+        engine::Log::Error("corva: start-up failed: " + why + "; stopping");
+        engine::Application::Quit();
+    });
 
     const int64_t frames = player.Run(opt.frames, opt.seconds);
     engine::Log::Info("corva: stopped after " + std::to_string(frames) + " frames");
+    corva::Zip::JoinWorkers();
     engine::ResetWorld();
-    return 0;
+    return status;
 }

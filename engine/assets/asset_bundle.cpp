@@ -169,7 +169,11 @@ Object* Materialize(AssetBundle* bundle, size_t i) {
 }
 
 const std::vector<size_t>* Candidates(detail::BundleData& d, std::string_view key) {
-    std::string k = detail::AsciiLower(key);
+    // Reused buffer: cached loads look assets up every time and must not allocate.
+    thread_local std::string k;
+    k.assign(key);
+    for (char& c : k)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (auto it = d.byPath.find(k); it != d.byPath.end()) return &it->second;
     if (auto it = d.byName.find(k); it != d.byName.end()) return &it->second;
     return nullptr;

@@ -1,0 +1,59 @@
+#include "client/combat/skill_manager.h"
+
+#include <memory>
+
+#include "client/startup/update_registration.h"
+#include "engine/core/time.h"
+#include "lua/binder.h"
+
+namespace corva {
+
+namespace {
+std::unique_ptr<SkillManager>& InstanceSlot() {
+    static std::unique_ptr<SkillManager> instance;
+    return instance;
+}
+}  // namespace
+
+SkillManager* SkillManager::GetInstance() {
+    auto& slot = InstanceSlot();
+    if (!slot) slot = std::make_unique<SkillManager>();
+    return slot.get();
+}
+
+void SkillManager::ResetInstance() {
+    InstanceSlot().reset();
+}
+
+void SkillManager::Init() {
+    startup::UpdateRegistration::AddFixedUpdateDelegate(
+        Action::Bind<&SkillManager::FixedUpdate>(this));
+}
+
+void SkillManager::FixedUpdate() {
+    if (timeUpdateMode == SkillUpdateMode::GameTime) UpdateTimeLines(engine::Time::fixedDeltaTime);
+}
+
+void SkillManager::UpdateTimeLines(float dt) {
+    advancedTime_ += dt;
+}
+
+void SkillManager::Bind(lua::Module& m) {
+    lua::Class<SkillManager>(m, "SkillManager")
+        .Static("GetInstance", &SkillManager::GetInstance)
+        .Method("Init", &SkillManager::Init)
+        .Method("FixedUpdate", &SkillManager::FixedUpdate)
+        .Method("UpdateTimeLines", &SkillManager::UpdateTimeLines)
+        .Property(
+            "timeUpdateMode",
+            [](const SkillManager& s) { return static_cast<int>(s.timeUpdateMode); },
+            [](SkillManager& s, int mode) {
+                s.timeUpdateMode = mode == 1 ? SkillUpdateMode::Manual : SkillUpdateMode::GameTime;
+            })
+        .Field("skillEffctCullingMask", &SkillManager::skillEffctCullingMask)
+        .Field("isPause", &SkillManager::isPause);
+    lua::Enum(m, "SkillUpdateMode",
+              {{"GameTime", SkillUpdateMode::GameTime}, {"Manual", SkillUpdateMode::Manual}});
+}
+
+}  // namespace corva

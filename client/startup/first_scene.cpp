@@ -1,0 +1,56 @@
+#include "client/startup/first_scene.h"
+
+#include "client/scripting/lua_client.h"
+#include "client/startup/canvas_scaler.h"
+#include "client/startup/game_main.h"
+#include "client/startup/game_manager.h"
+#include "client/startup/launcher.h"
+#include "client/startup/script_bindings.h"
+#include "engine/assets/resources.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/transform.h"
+#include "engine/ui/event_system.h"
+
+namespace corva::startup {
+
+namespace {
+
+engine::GameObject* MakeCanvas(const char* name, engine::Transform* parent) {
+    engine::GameObject* go = engine::GameObject::CreateUI(name);
+    go->transform()->SetParent(parent, false);
+    go->AddComponent<Canvas>();
+    auto* scaler = go->AddComponent<CanvasScaler>();
+    scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
+    scaler->referenceResolution = {FirstScene::kReferenceWidth, FirstScene::kReferenceHeight};
+    scaler->screenMatchMode = CanvasScaler::ScreenMatchMode::MatchWidthOrHeight;
+    return go;
+}
+
+}  // namespace
+
+GameMain* FirstScene::Build(const std::function<void(GameMain&)>& author) {
+    RegisterCanvasComponents();
+    // The splash is an engine built-in; a plain full-screen object stands in where the
+    // engine's resources do not bring one.
+    if (!engine::Resources::Has(SplashUI::kTemplate)) {
+        engine::Resources::RegisterTemplate(
+            std::string(SplashUI::kTemplate), [](engine::GameObject& root) {
+                engine::GameObject* image = engine::GameObject::CreateUI("Image");
+                image->transform()->SetParent(root.transform(), false);
+            });
+    }
+    LuaClient::binder = &BindClientClasses;
+
+    engine::GameObject::Create("Launcher")->AddComponent<Launcher>();
+    engine::GameObject* ui = engine::GameObject::CreateUI("UI");
+    MakeCanvas("Canvas", ui->transform());
+    MakeCanvas("CanvasForward", ui->transform());
+    engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    engine::GameObject* host = engine::GameObject::Create("GameMain");
+    // Authored values are in place before the component's first frame, as a loaded scene's.
+    auto* main = host->AddComponent<GameMain>();
+    if (author) author(*main);
+    return main;
+}
+
+}  // namespace corva::startup

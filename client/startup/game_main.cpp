@@ -1,0 +1,398 @@
+#include "client/startup/game_main.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "client/content/path_utils.h"
+#include "client/content/resource_helper.h"
+#include "client/core/debug.h"
+#include "client/core/main_thread_action_queue.h"
+#include "client/platform/data_report_utils.h"
+#include "client/platform/device.h"
+#include "client/platform/platform_settings.h"
+#include "client/platform/private_tools.h"
+#include "client/platform/private_tools_com.h"
+#include "client/platform/sdk_interface.h"
+#include "client/platform/sign_in_helpers.h"
+#include "client/scripting/lua_const.h"
+#include "client/startup/canvas_scaler.h"
+#include "client/startup/game_manager.h"
+#include "client/startup/startup_seams.h"
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/core/time.h"
+#include "engine/device/attribution.h"
+#include "engine/device/crash_report.h"
+#include "engine/device/customer_service.h"
+#include "engine/device/event_analytics.h"
+#include "engine/render/shader.h"
+#include "engine/scene/game_object.h"
+#include "engine/tween/tween.h"
+#include "lua/binder.h"
+
+namespace corva {
+
+namespace {
+
+constexpr const char* kUIShader = "Custom/UI/Default(DIY)";
+constexpr const char* kConsentKey = "FirebaseAnalytics_SetConsent";
+
+void SdkCall(std::string_view name) {
+    const startup::StartupSeams::JString empty = std::string();
+    if (startup::StartupSeams::sdkCall) {
+        startup::StartupSeams::sdkCall(name, empty);
+    } else {
+        SDKInterface::GetInstance()->SDKCall(name, empty);
+    }
+}
+
+// One SDK step: a failing outside service is logged and the set-up goes on with the next.
+template <class F>
+void Guarded(F&& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        engine::Log::Info(e.what());
+    } catch (...) {
+        engine::Log::Info("unknown exception in an SDK step");
+    }
+}
+
+engine::GameObject* PersistentObject(const char* name) {
+    engine::GameObject* go = engine::GameObject::Create(name);
+    engine::DontDestroyOnLoad(go);
+    return go;
+}
+
+}  // namespace
+
+GameMain::GameMain() {
+    deviceScreenW_ = static_cast<float>(engine::Screen::width);
+    deviceScreenH_ = static_cast<float>(engine::Screen::height);
+}
+
+GameMain::~GameMain() {
+    if (instance == this) instance = nullptr;
+}
+
+void GameMain::Start() {
+    engine::Log::Info("Start !!");
+    engine::Time::fixedDeltaTime = 0.05f;
+    startup::Canvas::GetDefaultCanvasMaterial().SetShaderName(kUIShader);
+    // Outgoing TLS keeps the standard certificate checks: nothing here overrides them.
+
+    skipTutorial = false;
+    debugLogin = false;
+    debugSample = false;
+    debugTutorial = false;
+    closeTutorial = false;
+    openAllFunction = false;
+    closeFog = false;
+    debugEvent = EventDebugType::None;
+    debugLog = LogDebugType::None;
+    enableHotUpdate = true;
+
+    instance = this;
+    GameClient::Set(this);
+
+    if (!engine::Application::isEditor()) {
+        useReleaseResource = true;
+        useReleaseLua = true;
+        LuaConst::useReleaseConfig = true;
+        showDebuginfo = false;
+    }
+    ResourceHelper::GetInstance();
+    engine::DontDestroyOnLoad(gameObject());
+    if (engine::GameObject* es = engine::GameObject::Find("EventSystem"))
+        engine::DontDestroyOnLoad(es);
+    Core::Corva::Debug::GetInstance();
+    if (IsWebGLRuntime) {
+        Core::Corva::Debug::bDebug = true;
+        PrivateTools::GetInstance()->ShowDebug(true);
+    } else {
+        Core::Corva::Debug::bDebug = false;
+    }
+    engine::tween::Tweens::Init(engine::tween::TweenSettings{false, true, true});
+    engine::tween::Tweens::SetCapacity(500, 200);
+
+    engine::Log::Info("InitGame !!");
+    InitGame();
+    engine::Log::Info("InitSDKAsync !!");
+    StartRoutine(InitSDKAsync());
+}
+
+void GameMain::InitGame() {
+    LuaConst::useReleaseResource = useReleaseResource;
+    LuaConst::useReleaseLua = useReleaseLua;
+    if (engine::Application::isEditor() && !versionRoot.empty())
+        PathUtils::SetVersoinRoot(versionRoot);
+
+    engine::GameObject* canvas = engine::GameObject::Find("UI/Canvas");
+    engine::GameObject* canvasForward = engine::GameObject::Find("UI/CanvasForward");
+    if (!canvas || !canvasForward) {
+        engine::Log::Error("Can't find UICanvas");
+        return;
+    }
+    auto* manager = startup::GameManager::GetInstance();
+    manager->SetResolution({canvas, canvasForward});
+    manager->ShowSplash();
+    StartRoutine(manager->Start());
+}
+
+engine::Routine GameMain::InitSDKAsync() {
+    co_await engine::NextFrame{};
+
+    Guarded([] { SdkCall("DelayInit"); });
+    co_await engine::NextFrame{};
+
+    Guarded([] { SdkCall("InitChatSDK"); });
+    co_await engine::NextFrame{};
+
+    Guarded([] {
+        auto& crash = engine::device::CrashReportService::Get();
+        crash.SetDebugMode(false);
+        crash.Init(PlatformSettings::crashReportAppId);
+        crash.EnableExceptionHandler();
+    });
+    co_await engine::NextFrame{};
+
+    Guarded([] {
+        PersistentObject("IOSAlbumCamera")->AddComponent<IOSAlbumCameraCom>();
+        engine::GameObject* receiver = PersistentObject("_PluginsMsgReceiver");
+        receiver->AddComponent<PrivateToolsCom>();
+        receiver->AddComponent<GoogleSignInHelper>();
+        receiver->AddComponent<WechatHelper>();
+    });
+    co_await engine::NextFrame{};
+
+    Guarded([] {
+        auto& analytics = engine::device::EventAnalyticsService::Get();
+        analytics.CalibrateTimeWithNtp(PlatformSettings::eventAnalyticsNtpServer);
+        analytics.Start(PlatformSettings::eventAnalyticsProjectId);
+        analytics.EnableAutoTrackAll();
+    });
+    Guarded([this] {
+        const std::string& identifier = engine::Application::identifier;
+        const bool ios = engine::Application::platform == engine::RuntimePlatform::IPhonePlayer;
+        const bool asia = !PlatformSettings::asiaAppIdentifier.empty() &&
+                          identifier == PlatformSettings::asiaAppIdentifier;
+        std::string appId = identifier;
+        if (ios) {
+            appId = asia ? PlatformSettings::attributionIosStoreIdAsia
+                         : PlatformSettings::attributionIosStoreIdMain;
+        }
+        const bool mainEdition = !PlatformSettings::mainAppIdentifier.empty() &&
+                                 identifier == PlatformSettings::mainAppIdentifier;
+        _InitAF(PlatformSettings::attributionDevKey, appId, mainEdition, false);
+    });
+    Guarded([] {
+        DataReportUtils::AFAdditionalData(
+            "ta_distinct_id", engine::device::EventAnalyticsService::Get().GetDistinctId());
+    });
+    Guarded([] {
+        auto& service = engine::device::CustomerService::Get();
+        service.SetInitCallback([] {
+            // May come on the SDK's own thread.
+            MainThreadActionQueue::Add([] { engine::Log::Info("AIhelpInitCallback is called"); });
+        });
+        service.Init(PlatformSettings::customerServiceAppId,
+                     PlatformSettings::customerServiceDomain,
+                     PlatformSettings::customerServiceAppKey);
+    });
+}
+
+void GameMain::_InitAF(const std::string& devKey, const std::string& appID, bool enableDMA,
+                       bool setAndroidID) {
+    using engine::device::AttributionConsent;
+    auto attribution = engine::device::AttributionService::Shared();
+    // The SDK's own debug output carries identifiers: developer builds only.
+    attribution->SetIsDebug(engine::Application::isEditor());
+    if (setAndroidID) {
+        const std::string androidId = GameUtil::Device::GetAndroidID();
+        engine::Log::Info("setAndroidIdData " + RedactSecret(androidId) + "  ");
+        attribution->SetAndroidId(androidId);
+    }
+    attribution->Init(devKey, appID);
+    if (!enableDMA) {
+        attribution->SetConsentData(AttributionConsent::ForNonGdprUser());
+        attribution->Start();
+        return;
+    }
+    const int bits = engine::Prefs::GetInt(kConsentKey, 0);
+    if (bits != 0) {
+        attribution->SetConsentData(
+            AttributionConsent::ForGdprUser((bits & 2) != 0, (bits & 4) != 0));
+        attribution->Start();
+        return;
+    }
+    auto decide = [attribution](bool isEU) {
+        if (isEU) {
+            attribution->SetConsentData(AttributionConsent::ForGdprUser(false, false));
+            return;
+        }
+        attribution->SetConsentData(AttributionConsent::ForNonGdprUser());
+        attribution->Start();
+    };
+    StartRoutine(startup::StartupSeams::checkIsEU ? startup::StartupSeams::checkIsEU(decide)
+                                                  : GameUtil::Device::CheckISEU(decide));
+}
+
+void GameMain::Update() {
+    try {
+        MeasureFrameRate();
+    } catch (const std::exception& e) {
+        engine::Log::Error(e.what());
+    }
+}
+
+void GameMain::MeasureFrameRate() {
+    const float now = static_cast<float>(engine::Time::realtimeSinceStartup);
+    realTimeFrame_ = now;
+    _deltaTime += (engine::Time::unscaledDeltaTime - _deltaTime) * 0.1f;
+    // A frame of no time leaves the rate where it was rather than dividing by zero.
+    if (_deltaTime > 0) fps_ = 1.0f / _deltaTime;
+    if (now - _lastFreshLowFPS > 10.0f) {
+        lowFps_ = 300;
+        _lastFreshLowFPS = now;
+    }
+    if (fps_ < lowFps_) lowFps_ = fps_;
+}
+
+void GameMain::OnApplicationPause(bool paused) {
+    PrivateTools::GetInstance()->onApplicationPauseToLua(paused);
+}
+
+void GameMain::OnApplicationFocus(bool focused) {
+    PrivateTools::GetInstance()->onApplicationFocusToLua(focused);
+}
+
+void GameMain::OnDestroy() {
+    std::error_code ec;
+    if (std::filesystem::is_directory("Assets/Lua", ec))
+        LuaConst::luaDir = engine::Application::dataPath + "/Lua";
+    startup::GameManager::GetInstance()->OnDestroy();
+    if (instance == this) instance = nullptr;
+}
+
+void GameMain::QuitGame() {
+    PrivateTools::GetInstance()->QuitGame();
+    // Off the phone there is no activity to end the app: the frame loop ends after this frame.
+    if (engine::Application::platform != engine::RuntimePlatform::Android)
+        engine::Application::Quit();
+}
+
+engine::RoutineHandle GameMain::StartRoutine(engine::Routine routine) {
+    return Component::StartRoutine(std::move(routine));
+}
+engine::RoutineHandle GameMain::StartRoutine(std::string_view methodName) {
+    return Component::StartRoutine(methodName);
+}
+engine::RoutineHandle GameMain::StartRoutine(std::string_view methodName, std::any value) {
+    return Component::StartRoutine(methodName, std::move(value));
+}
+engine::RoutineHandle GameMain::StartRoutineAuto(engine::Routine routine) {
+    return Component::StartRoutine(std::move(routine));
+}
+void GameMain::StopRoutine(engine::RoutineHandle handle) {
+    Component::StopRoutine(handle);
+}
+void GameMain::StopRoutine(std::string_view methodName) {
+    Component::StopRoutine(methodName);
+}
+
+void GameMain::Bind(lua::Module& m) {
+    lua::Class<GameMain>(m, "GameMain")
+        .Static("Get", &GameMain::Get)
+        .StaticProperty("instance", [] { return GameMain::instance; })
+        .Static("IsWebGLRuntime", &GameMain::IsWebGLRuntime)
+        .Method("InitGame", &GameMain::InitGame)
+        .Method("QuitGame", &GameMain::QuitGame)
+        .Method("OnDestroy", &GameMain::OnDestroy)
+        .Property("FPS", &GameMain::FPS, &GameMain::SetFPS)
+        .Property("LowFPS", &GameMain::LowFPS, &GameMain::SetLowFPS)
+        .Property("RealTimeFrame", &GameMain::RealTimeFrame, &GameMain::SetRealTimeFrame)
+        .Property("DeviceScreenW", &GameMain::DeviceScreenW, &GameMain::SetDeviceScreenW)
+        .Property("DeviceScreenH", &GameMain::DeviceScreenH, &GameMain::SetDeviceScreenH)
+        .Property("DebugEventType", &GameMain::DebugEventType, &GameMain::SetDebugEventType)
+        .Property("DebugLogType", &GameMain::DebugLogType, &GameMain::SetDebugLogType)
+        .Property("SkipTutorial", &GameMain::SkipTutorial, &GameMain::SetSkipTutorial)
+        .Property("CloseTutorial", &GameMain::CloseTutorial, &GameMain::SetCloseTutorial)
+        .Property("DisableInllegalWordsCheck", &GameMain::DisableInllegalWordsCheck,
+                  &GameMain::SetDisableInllegalWordsCheck)
+        .Property("DynamicSortOrder", &GameMain::DynamicSortOrder, &GameMain::SetDynamicSortOrder)
+        .Property("UseReleaseResource", &GameMain::UseReleaseResource,
+                  &GameMain::SetUseReleaseResource)
+        .Field("useReleaseResource", &GameMain::useReleaseResource)
+        .Field("versionRoot", &GameMain::versionRoot)
+        .Field("useReleaseLua", &GameMain::useReleaseLua)
+        .Field("showDebuginfo", &GameMain::showDebuginfo)
+        .Field("showNavTarget", &GameMain::showNavTarget)
+        .Field("debugLogin", &GameMain::debugLogin)
+        .Field("debugSample", &GameMain::debugSample)
+        .Field("debugPing", &GameMain::debugPing)
+        .Field("forceNotch", &GameMain::forceNotch)
+        .Field("debugTutorial", &GameMain::debugTutorial)
+        .Field("closeTutorial", &GameMain::closeTutorial)
+        .Field("openAllFunction", &GameMain::openAllFunction)
+        .Field("closeBattleOpenNormalTutorial", &GameMain::closeBattleOpenNormalTutorial)
+        .Field("openBarrageLevel", &GameMain::openBarrageLevel)
+        .Field("openMonopolyDebug", &GameMain::openMonopolyDebug)
+        .Field("skipTutorial", &GameMain::skipTutorial)
+        .Property("debugEvent", &GameMain::DebugEventType, &GameMain::SetDebugEventType)
+        .Property("debugLog", &GameMain::DebugLogType, &GameMain::SetDebugLogType)
+        .Field("debugAllianceBuilding", &GameMain::debugAllianceBuilding)
+        .Field("closeFog", &GameMain::closeFog)
+        .Field("enableHotUpdate", &GameMain::enableHotUpdate)
+        .Field("alwaysShowRssSpot", &GameMain::alwaysShowRssSpot)
+        .Field("alwaysShowMonster", &GameMain::alwaysShowMonster)
+        .Field("mapIconDelay", &GameMain::mapIconDelay)
+        .Field("mapIconTime", &GameMain::mapIconTime)
+        .Field("closeMapEffect", &GameMain::closeMapEffect)
+        .Field("disableDayAndNight", &GameMain::disableDayAndNight)
+        .Field("openNewFTE", &GameMain::openNewFTE)
+        .Field("AwaysNight", &GameMain::AwaysNight)
+        .Field("newCityDayAndNight", &GameMain::newCityDayAndNight)
+        .Field("isNewWorldMap", &GameMain::isNewWorldMap)
+        .Field("OpenUIFog", &GameMain::OpenUIFog)
+        .Field("ShowItemID", &GameMain::ShowItemID)
+        .Field("disableInllegalWordsCheck", &GameMain::disableInllegalWordsCheck)
+        .Field("pveCameraY", &GameMain::pveCameraY)
+        .Field("useNewMaze", &GameMain::useNewMaze)
+        .Field("parchmentRotation", &GameMain::parchmentRotation)
+        .Field("fogClientSide", &GameMain::fogClientSide)
+        .Field("chatSDK", &GameMain::chatSDK)
+        .Field("notLimitMazeChanllge", &GameMain::notLimitMazeChanllge)
+        .Field("dynamicSortOrder", &GameMain::dynamicSortOrder)
+        .Field("exportCityData", &GameMain::exportCityData)
+        .Field("exportDebugMode", &GameMain::exportDebugMode)
+        .Field("bindUC", &GameMain::bindUC)
+        .Field("ucenterAddress", &GameMain::ucenterAddress)
+        .Field("changeGameServer", &GameMain::changeGameServer)
+        .Field("ipAddress", &GameMain::ipAddress)
+        .Field("portAddress", &GameMain::portAddress)
+        .Field("debugBindAccount", &GameMain::debugBindAccount)
+        .Field("fireStages", &GameMain::fireStages)
+        .Field("fireStageTime", &GameMain::fireStageTime)
+        .Field("normalFadeFovStart", &GameMain::normalFadeFovStart)
+        .Field("normalFadeFovPercent", &GameMain::normalFadeFovPercent)
+        .Field("normalFadeEndY", &GameMain::normalFadeEndY)
+        .Field("isTestCameraParam", &GameMain::isTestCameraParam)
+        .Field("worldCameraYRange", &GameMain::worldCameraYRange)
+        .Field("cityExploreFov", &GameMain::cityExploreFov)
+        .Field("cityFov", &GameMain::cityFov)
+        .Enum("EventDebugType", {{"None", 0},
+                                 {"SkipAllEvent", 1},
+                                 {"ShowAllEvent", 2},
+                                 {"SkipPVEFight", 4},
+                                 {"SkipVornGroup", 8}})
+        .Enum("LogDebugType", {{"None", 0},
+                               {"Console", 1},
+                               {"File", 2},
+                               {"Table", 4},
+                               {"ConsoleToFile", 8},
+                               {"UI", 16},
+                               {"Network", 32}});
+}
+
+}  // namespace corva

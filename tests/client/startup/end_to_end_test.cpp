@@ -1,0 +1,183 @@
+// The real corva binary on the packed demo content against the loopback game server:
+// every start-up step's log line in order, the scripts' round trips, the skipped unpack of
+// a second run, and a clear failure for an unreadable package list.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBuild = CORVA_BINARY_DIR;
+
+// The game server as a child process: started on a port the system chooses, stopped by
+// closing its input.
+class ServerProcess {
+  public:
+    bool Start() {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string path = kBuild + "/tools/gameserver/gameserver";
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        const int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        input_ = in[1];
+        if (rc != 0) {
+            close(out[0]);
+            return false;
+        }
+        FILE* f = fdopen(out[0], "r");
+        std::array<char, 128> line{};
+        const bool got = f && std::fgets(line.data(), line.size(), f);
+        if (f) std::fclose(f);
+        unsigned p = 0;
+        if (!got || std::sscanf(line.data(), "listening on 127.0.0.1:%u", &p) != 1) return false;
+        port = static_cast<int>(p);
+        return true;
+    }
+    ~ServerProcess() {
+        if (input_ >= 0) close(input_);
+        if (pid_ > 0) {
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    int port = 0;
+
+  private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+};
+
+struct CorvaRun {
+    int status = -1;
+    std::string output;
+    std::vector<std::string> lines;
+};
+
+CorvaRun RunCorva(const std::string& args) {
+    CorvaRun r;
+    const std::string cmd = kBuild + "/app/corva " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    while (std::fgets(buf.data(), buf.size(), p)) r.output += buf.data();
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    size_t at = 0;
+    while (at < r.output.size()) {
+        const size_t end = r.output.find('\n', at);
+        r.lines.push_back(
+            r.output.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return r;
+}
+
+// Each text appears, in this order (other lines may come between).
+void ExpectInOrder(const CorvaRun& r, const std::vector<std::string>& texts) {
+    size_t line = 0;
+    for (const std::string& t : texts) {
+        while (line < r.lines.size() && r.lines[line].find(t) == std::string::npos) ++line;
+        ASSERT_LT(line, r.lines.size()) << "missing, or out of order: \"" << t << "\"\n"
+                                        << r.output;
+        ++line;
+    }
+}
+
+class EndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* f :
+             {"/app/corva", "/tools/gameserver/gameserver", "/demo-content/zip.json"}) {
+            ASSERT_TRUE(fs::exists(kBuild + f))
+                << kBuild + f << " is missing: build everything first";
+        }
+        data = fs::temp_directory_path() / ("corva_e2e_" + std::to_string(getpid()));
+        fs::remove_all(data);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    fs::path data;
+};
+
+TEST_F(EndToEndTest, DemoStartsUpRunsItsRoundTripsAndASecondRunSkipsTheUnpack) {
+    ServerProcess server;
+    ASSERT_TRUE(server.Start());
+    const std::string args = "--data " + data.string() + " --content " + kBuild +
+                             "/demo-content --server 127.0.0.1:" + std::to_string(server.port) +
+                             " --seconds 60";
+    const CorvaRun first = RunCorva(args);
+    EXPECT_EQ(first.status, 0) << first.output;
+    ExpectInOrder(first, {
+                             "Start !!",
+                             "InitGame !!",
+                             "分辨率",
+                             "Begin ShowSplash",
+                             "End ShowSplash",
+                             "InitSDKAsync !!",
+                             "SplashUI:Close",
+                             "Unzip Finish",
+                             "InitLuaEngine!",
+                             "Start Main",
+                             "demo: Main started",
+                             "demo: instantiated Banner with 3 children",
+                             "Start Main End",
+                             "demo: connected to 127.0.0.1:",
+                             "demo: received Ping seq=1 text=hello values=3",
+                             "demo: received the large message of 200000 bytes",
+                             "demo: all round trips done",
+                             "demo: goodbye",
+                         });
+    EXPECT_THAT(first.output, ::testing::HasSubstr("demo: timer fired after 0.5 s"));
+    EXPECT_THAT(first.output, ::testing::Not(::testing::HasSubstr("demo: FAILED")));
+    // The SDK steps ran too, one a frame.
+    EXPECT_THAT(first.output, ::testing::HasSubstr("[crash reports] desktop: init"));
+    EXPECT_THAT(first.output, ::testing::HasSubstr("[attribution] desktop: start"));
+
+    const CorvaRun second = RunCorva(args);
+    EXPECT_EQ(second.status, 0) << second.output;
+    EXPECT_THAT(second.output, ::testing::Not(::testing::HasSubstr("Unzip Finish")));
+    // Nothing unpacked: the screen opened at 1% is still up and closes after the start.
+    ExpectInOrder(second,
+                  {"解压过并且md5相等", "InitLuaEngine!", "Start Main End", "Splash close!!",
+                   "demo: received the large message of 200000 bytes", "demo: goodbye"});
+}
+
+TEST_F(EndToEndTest, AnUnreadablePackageListEndsTheRunWithAnErrorAndAFailingStatus) {
+    const fs::path content = data / "content";
+    fs::create_directories(content);
+    std::ofstream(content / "zip.json") << "{ this is not a package list";
+    const CorvaRun r = RunCorva("--data " + (data / "d").string() + " --content " +
+                                content.string() + " --seconds 30");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_THAT(r.output, ::testing::HasSubstr("corva: start-up failed:"));
+    EXPECT_THAT(r.output, ::testing::Not(::testing::HasSubstr("InitLuaEngine!")));
+}
+
+}  // namespace
