@@ -202,17 +202,32 @@ void LuaClient::OnDispose() {
     } catch (const std::exception& e) {
         engine::Log::Exception(e.what());
     }
-    // Not guarded: a failing goodbye reaches the dispose-all, which logs it.
-    LuaHelper::CallLuaFunction("LuaGame.OnApplicationQuit", std::string());
+    // Only when no quit event came first. Not guarded: a failing goodbye reaches the
+    // dispose-all, which logs it; the VM closes in any case.
+    auto closeVm = [this] {
+        try {
+            CloseVm();
+        } catch (const std::exception& e) {
+            engine::Log::Exception(e.what());
+        }
+    };
     try {
-        CloseVm();
-    } catch (const std::exception& e) {
-        engine::Log::Exception(e.what());
+        SayGoodbye();
+    } catch (...) {
+        closeVm();
+        throw;
     }
+    closeVm();
     if (engine::AssetBundle* ab = luaAB.get()) {
         luaAB.Reset();
         ab->Unload(true);
     }
+}
+
+void LuaClient::SayGoodbye() {
+    if (!started_ || goodbyeSaid_ || !vm_ || vm_->closed()) return;
+    goodbyeSaid_ = true;
+    LuaHelper::CallLuaFunction("LuaGame.OnApplicationQuit", std::string());
 }
 
 void LuaClient::CloseVm() {

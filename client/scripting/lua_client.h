@@ -59,6 +59,10 @@ class LuaClient : public Singleton<LuaClient> {
     bool started() const { return started_; }
     // The start failure, once: thrown again to the first caller, then forgotten.
     void RethrowStartFailure();
+    // Calls the scripts' "LuaGame.OnApplicationQuit" once, if they started: at the quit
+    // event, while the services they may call are still up; the teardown only makes up
+    // for a quit that never came. A Lua error reaches the caller.
+    void SayGoodbye();
 
     // Any thread: makes the Lua code now running on the main VM raise an error at its next
     // instruction check. False when there is no open VM.
@@ -75,6 +79,7 @@ class LuaClient : public Singleton<LuaClient> {
 
   private:
     void CloseVm();
+    bool goodbyeSaid_ = false;
 
     std::unique_ptr<lua::State> vm_;
     lua::Function<void(int)> levelLoaded;

@@ -146,8 +146,19 @@ void VexaWrap::_OnValidate() {
 }
 
 void VexaWrap::_OnApplicationQuit() {
-    if (quitSteps.finishHotUpdate) quitSteps.finishHotUpdate();
-    if (quitSteps.destroyGameManager) quitSteps.destroyGameManager();
+    // The scripts say goodbye first, while the network and the other services still run;
+    // a Lua error there still lets the remaining steps run, then reaches the hub's log.
+    auto steps = [] {
+        if (quitSteps.finishHotUpdate) quitSteps.finishHotUpdate();
+        if (quitSteps.destroyGameManager) quitSteps.destroyGameManager();
+    };
+    try {
+        if (LuaClient::IsCreated()) LuaClient::Instance()->SayGoodbye();
+    } catch (...) {
+        steps();
+        throw;
+    }
+    steps();
 }
 
 void VexaWrap::_OnKeyDown(const std::string& key) {

@@ -102,13 +102,30 @@ TEST_F(VexaWrapTest, ReceivedMessagesWaitForTheFirstGameServerConnectThatFindsTh
     EXPECT_GE(Global<double>("lastAge"), 1500);
 }
 
-TEST_F(VexaWrapTest, QuitFinishesTheHotUpdateThenTheStartUpManager) {
+TEST_F(VexaWrapTest, QuitSaysGoodbyeThenFinishesTheHotUpdateThenTheStartUpManager) {
     std::vector<std::string> order;
     VexaWrap::quitSteps.finishHotUpdate = [&] { order.push_back("UpdateManager.OnFinish"); };
     VexaWrap::quitSteps.destroyGameManager = [&] { order.push_back("GameManager.OnDestroy"); };
     Launch();
+    Run("LuaGame.OnApplicationQuit = function() Record('goodbye') end");
+    hub()->Notify(E::SYS_OnApplicationQuit);
+    for (const auto& e : events) order.insert(order.begin(), e);
+    EXPECT_THAT(order, ElementsAre("goodbye", "UpdateManager.OnFinish", "GameManager.OnDestroy"));
+    // The teardown does not say it twice.
+    events.clear();
+    AllSingleton::DisposeAll();
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(VexaWrapTest, AFailingGoodbyeStillRunsTheQuitSteps) {
+    std::vector<std::string> order;
+    VexaWrap::quitSteps.finishHotUpdate = [&] { order.push_back("UpdateManager.OnFinish"); };
+    VexaWrap::quitSteps.destroyGameManager = [&] { order.push_back("GameManager.OnDestroy"); };
+    Launch();
+    Run("LuaGame.OnApplicationQuit = function() error('quit broke') end");
     hub()->Notify(E::SYS_OnApplicationQuit);
     EXPECT_THAT(order, ElementsAre("UpdateManager.OnFinish", "GameManager.OnDestroy"));
+    EXPECT_TRUE(log.Contains("quit broke"));
 }
 
 TEST_F(VexaWrapTest, FailedStartIsLoggedByTheHubAndTheVmStaysReachable) {

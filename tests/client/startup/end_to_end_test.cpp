@@ -153,6 +153,8 @@ TEST_F(EndToEndTest, DemoStartsUpRunsItsRoundTripsAndASecondRunSkipsTheUnpack) {
                              "demo: received the large message of 200000 bytes",
                              "demo: all round trips done",
                              "demo: goodbye",
+                             // The scripts' goodbye comes while the network is still up.
+                             "NetworkManager was destroy",
                          });
     EXPECT_THAT(first.output, ::testing::HasSubstr("demo: timer fired after 0.5 s"));
     EXPECT_THAT(first.output, ::testing::Not(::testing::HasSubstr("demo: FAILED")));
