@@ -88,6 +88,8 @@ void GameHelper::Bind(lua::Module& m) {
                     return DelayedCall(delayS, Action(cb));
                 })
         .Static("RemoveTimer", &GameHelper::RemoveTimer);
+    BindFiles(m);
+    BindDevice(m);
 }
 
 }  // namespace corva

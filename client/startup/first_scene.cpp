@@ -1,5 +1,7 @@
 #include "client/startup/first_scene.h"
 
+#include "client/platform/private_tools.h"
+#include "client/scripting/game_helper.h"
 #include "client/scripting/lua_client.h"
 #include "client/startup/canvas_scaler.h"
 #include "client/startup/game_main.h"
@@ -40,6 +42,12 @@ GameMain* FirstScene::Build(const std::function<void(GameMain&)>& author) {
             });
     }
     LuaClient::binder = &BindClientClasses;
+    // Downloaded pictures share the native tools' "ImageBuffer" cache.
+    GameHelper::pictureCache = {
+        [](const std::string& name) { return PrivateTools::GetInstance()->LoadImageBuffer(name); },
+        [](engine::Texture2D* texture, const std::string& name) {
+            PrivateTools::GetInstance()->AddImageBuffer(texture, name);
+        }};
 
     engine::GameObject::Create("Launcher")->AddComponent<Launcher>();
     engine::GameObject* ui = engine::GameObject::CreateUI("UI");

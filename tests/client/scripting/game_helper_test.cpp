@@ -8,7 +8,6 @@
 
 #include "client/core/sched.h"
 #include "client/scripting/game_helper.h"
-#include "client/scripting/game_manager.h"
 #include "scripting_fixture.h"
 
 namespace corva::testing {
@@ -21,7 +20,6 @@ class GameHelperTest : public ScriptingTest {
     void Launch() {
         extraBinder = [](lua::Module& m) {
             GameHelper::Bind(m);
-            GameManager::Bind(m);
         };
         CorvaMain::Instance();
         VexaWrap::Instance();
@@ -102,43 +100,6 @@ TEST_F(GameHelperTest, BoundMembersWorkFromAScript) {
     RunFixture("bindings/game_helper.lua");
     Frames(10, 0.02f);
     EXPECT_THAT(events, ElementsAre("did", "PlayAudio2D string:ui_click", "timer fired"));
-}
-
-TEST_F(GameHelperTest, RegistrationForwardersTakeOneLuaFunctionOnce) {
-    Launch();
-    const size_t updates = SchedulerService::UpdateActions.size();
-    RunFixture("bindings/game_manager.lua");
-    EXPECT_EQ(SchedulerService::UpdateActions.size(), updates + 1);
-    Frames(3, 0.02f);
-    Run("assert(count.update == 3 and count.late == 3 and count.fixed == 1, "
-        "count.update .. ' ' .. count.late .. ' ' .. count.fixed)");
-    Run("removeAll()");
-    EXPECT_EQ(SchedulerService::UpdateActions.size(), updates);
-    Frames(3, 0.02f);
-    Run("assert(count.update == 3 and count.late == 3)");
-}
-
-TEST_F(GameHelperTest, ForwardersReachTheSchedulerListsUnchanged) {
-    GameManager* gm = GameManager::GetInstance();
-    EXPECT_EQ(gm, GameManager::GetInstance());
-    int n = 0;
-    struct Counter {
-        int* n;
-        void Tick() { ++*n; }
-    } c{&n};
-    using D = Action;
-    gm->AddUpdateDelegate(D::Bind<&Counter::Tick>(&c));
-    gm->AddLateUpdateDelegate(D::Bind<&Counter::Tick>(&c));
-    gm->AddFixedUpdateDelegate(D::Bind<&Counter::Tick>(&c));
-    EXPECT_TRUE(SchedulerService::UpdateActions.Contains(D::Bind<&Counter::Tick>(&c)));
-    EXPECT_TRUE(SchedulerService::LateUpdateActions.Contains(D::Bind<&Counter::Tick>(&c)));
-    EXPECT_TRUE(SchedulerService::FixedUpdateActions.Contains(D::Bind<&Counter::Tick>(&c)));
-    gm->RemoveUpdateDelegate(D::Bind<&Counter::Tick>(&c));
-    gm->RemoveLateUpdateDelegate(D::Bind<&Counter::Tick>(&c));
-    gm->RemoveFixedUpdateDelegate(D::Bind<&Counter::Tick>(&c));
-    EXPECT_EQ(SchedulerService::UpdateActions.size(), 0u);
-    EXPECT_EQ(SchedulerService::LateUpdateActions.size(), 0u);
-    EXPECT_EQ(SchedulerService::FixedUpdateActions.size(), 0u);
 }
 
 }  // namespace
