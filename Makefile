@@ -1,6 +1,5 @@
 # The two commands a new user needs: `make run` and `make test`.
 JOBS ?= $(shell nproc)
-FRAMES ?= 120
 
 .PHONY: deps build-dev build-release build-fuzz test fuzz run bench format clean
 
