@@ -24,7 +24,9 @@ int NewRef(lua_State* L) {
     return luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
-void PushRef(lua_State* L, int ref) { lua_rawgeti(L, LUA_REGISTRYINDEX, ref); }
+void PushRef(lua_State* L, int ref) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+}
 
 // Walks a dotted name from the globals, creating missing tables; leaves the parent table on
 // the stack and returns the last component.
@@ -93,14 +95,21 @@ void SetClassIndex(lua_State* L, const ClassInfo* cls) {
 
 int TableFor(const ClassInfo* cls, Slot slot) {
     switch (slot) {
-        case Slot::Method: return cls->methodsRef;
-        case Slot::Getter: return cls->gettersRef;
-        case Slot::Setter: return cls->settersRef;
+        case Slot::Method:
+            return cls->methodsRef;
+        case Slot::Getter:
+            return cls->gettersRef;
+        case Slot::Setter:
+            return cls->settersRef;
         case Slot::Static:
-        case Slot::New: return cls->classRef;
-        case Slot::StaticGetter: return cls->staticGettersRef;
-        case Slot::StaticSetter: return cls->staticSettersRef;
-        case Slot::Meta: return cls->metatableRef;
+        case Slot::New:
+            return cls->classRef;
+        case Slot::StaticGetter:
+            return cls->staticGettersRef;
+        case Slot::StaticSetter:
+            return cls->staticSettersRef;
+        case Slot::Meta:
+            return cls->metatableRef;
     }
     return LUA_NOREF;
 }
@@ -263,9 +272,9 @@ void AddBase(Vm& vm, ClassInfo* cls, ClassInfo* base, void* (*up)(void*)) {
     cls->bases.push_back({base, up});
     base->derived.push_back(cls);
     lua_State* L = vm.L;
-    for (int ClassInfo::*t : {&ClassInfo::methodsRef, &ClassInfo::gettersRef,
-                              &ClassInfo::settersRef, &ClassInfo::staticGettersRef,
-                              &ClassInfo::staticSettersRef}) {
+    for (int ClassInfo::*t :
+         {&ClassInfo::methodsRef, &ClassInfo::gettersRef, &ClassInfo::settersRef,
+          &ClassInfo::staticGettersRef, &ClassInfo::staticSettersRef}) {
         Chain(L, cls, t);
     }
     SetClassIndex(L, cls);
@@ -281,6 +290,7 @@ void AddMember(Vm& vm, ClassInfo* cls, Slot slot, std::string_view name,
     std::unordered_map<std::string, RecordBase*>* records = nullptr;
     if (slot == Slot::Method) records = &cls->methodRecords;
     if (slot == Slot::Static || slot == Slot::New) records = &cls->staticRecords;
+    if (slot == Slot::Meta) records = &cls->metaRecords;
     PushRef(L, TableFor(cls, slot));
     Store(vm, name, std::move(rec), thunk, records);
     lua_pop(L, 1);

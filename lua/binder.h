@@ -13,13 +13,18 @@
 //           .Field("x", &Foo::x)                     // obj.x read and write
 //           .Static("Make", &Foo::Make)              // Foo.Make()
 //           .Static("count", &Foo::sCount)           // Foo.count, a static variable
-//           .Enum("Mode", {{"Off", 0}, {"On", 1}});  // Foo.Mode.On == 1
+//           .Enum("Mode", {{"Off", 0}, {"On", 1}})   // Foo.Mode.On == 1
+//           .Meta("__mul", [](Foo a, float s) { ... })  // a * 2; again = an overload
+//           .Meta("__mul", [](float s, Foo a) { ... }); // 2 * a
 //       lua::Enum(m, "DisType", {{"Initiative", 0}, {"Passive", 1}});
 //   }
 //
 // Overloads (the same name registered again) are tried in registration order; the first
 // whose parameters fit the argument count and types runs. Member names are looked up in the
 // class, then its bases; methods before properties.
+//
+// Value classes (.Inline(), for vectors and the like) are copied on every push and stored
+// inside their userdata; two pushes give two values, compared by their own __eq.
 //
 // Ownership: objects made by a Lua constructor, returned by value or as std::unique_ptr are
 // Lua's and deleted when collected. Objects returned or passed as T* or T& are lent: C++
@@ -78,7 +83,7 @@ std::unique_ptr<Rec> MakeRecord(F fn) {
 
 // A registration scope over one VM; classes' Bind functions take it.
 class Module {
-public:
+  public:
     explicit Module(State& state) : state_(state) {}
     State& state() const { return state_; }
     lua_State* L() const { return state_.L(); }
@@ -102,7 +107,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     State& state_;
 };
 
@@ -111,8 +116,8 @@ struct EnumValue {
     std::string_view name;
     double value;
     template <class E>
-        requires std::is_enum_v<E> || std::is_integral_v<E>
-    EnumValue(std::string_view n, E v) : name(n), value(static_cast<double>(v)) {}
+    requires std::is_enum_v<E> || std::is_integral_v<E> EnumValue(std::string_view n, E v)
+        : name(n), value(static_cast<double>(v)) {}
 };
 
 // A table of named numbers under a global name, e.g. DisType.Initiative == 0.
@@ -120,21 +125,38 @@ void Enum(Module& m, std::string_view name, std::initializer_list<EnumValue> val
 
 template <class T>
 class Class {
-public:
+  public:
     // Registers T under name, or reopens it to add members.
     Class(Module& m, std::string_view name)
         : vm_(m.state().vm()),
           cls_(detail::OpenClass(vm_, name, std::type_index(typeid(T)), detail::TypeId<T>(),
                                  std::is_base_of_v<engine::Object, T>)) {}
 
+    // Marks T as a value class: instances pushed by value (or through a pointer or
+    // reference) are copies stored inside their userdata, with no heap block and no identity
+    // cache entry, and they never pass to C++ ownership. Give it == through Meta("__eq").
+    Class& Inline() {
+        static_assert(detail::kInlineable<T>,
+                      "an inline value class is a copyable, non-polymorphic class");
+        cls_->inlineValue = true;
+        return *this;
+    }
+
     template <class B>
     Class& Base() {
         static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "not a base class");
         detail::ClassInfo* base = vm_.Find(detail::TypeId<B>());
         if (!base) throw Error("base class of " + cls_->name + " is not registered yet");
-        detail::AddBase(vm_, cls_, base, [](void* p) -> void* {
-            return static_cast<B*>(static_cast<T*>(p));
-        });
+        detail::AddBase(vm_, cls_, base,
+                        [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); });
+        return *this;
+    }
+
+    // Base<B>() when B is bound in this VM, else nothing: client components name the
+    // engine's Component as their base without making every test bind the engine first.
+    template <class B>
+    Class& BaseIfBound() {
+        if (vm_.Find(detail::TypeId<B>())) Base<B>();
         return *this;
     }
 
@@ -178,7 +200,8 @@ public:
     Class& Field(std::string_view name, M C::*field) {
         static_assert(std::is_base_of_v<C, T>, "not a member of this class");
         using V = std::remove_cv_t<M>;
-        AddAccessor(detail::Slot::Getter, name, [field](const T& self) -> V { return self.*field; });
+        AddAccessor(detail::Slot::Getter, name,
+                    [field](const T& self) -> V { return self.*field; });
         if constexpr (!std::is_const_v<M>) {
             AddAccessor(detail::Slot::Setter, name,
                         [field](T& self, const V& v) { self.*field = v; });
@@ -191,10 +214,11 @@ public:
     Class& Static(std::string_view name, F fn, OutArgs<P...> = {}) {
         if constexpr (std::is_pointer_v<F> && !std::is_function_v<std::remove_pointer_t<F>>) {
             using V = std::remove_cv_t<std::remove_pointer_t<F>>;
-            AddFree<>(detail::Slot::StaticGetter, name, [fn]() -> V { return *fn; }, false);
+            AddFree<>(
+                detail::Slot::StaticGetter, name, [fn]() -> V { return *fn; }, false);
             if constexpr (!std::is_const_v<std::remove_pointer_t<F>>) {
-                AddFree<>(detail::Slot::StaticSetter, name, [fn](const V& v) { *fn = v; },
-                          false);
+                AddFree<>(
+                    detail::Slot::StaticSetter, name, [fn](const V& v) { *fn = v; }, false);
             }
             return *this;
         } else {
@@ -243,10 +267,9 @@ public:
 
     const std::string& name() const { return cls_->name; }
 
-private:
+  private:
     template <class Rec>
-    Class& Add(detail::Slot slot, std::string_view member, std::unique_ptr<Rec> rec,
-               bool method) {
+    Class& Add(detail::Slot slot, std::string_view member, std::unique_ptr<Rec> rec, bool method) {
         rec->name = cls_->name + "." + std::string(member);
         rec->member = std::string(member);
         rec->cls = cls_;

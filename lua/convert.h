@@ -46,14 +46,14 @@ struct Convert;
 // written through it is returned after the function's own result.
 template <class T>
 class Out {
-public:
+  public:
     using value_type = T;
     explicit Out(T& target) : p_(&target) {}
     T& operator*() const { return *p_; }
     T* operator->() const { return p_; }
     void Set(T value) const { *p_ = std::move(value); }
 
-private:
+  private:
     T* p_;
 };
 
@@ -86,7 +86,9 @@ template <class T>
 using Bare = typename StripPointeeConst<std::decay_t<T>>::type;
 
 template <class T>
-concept HasOptional = requires { Convert<T>::kOptional; };
+concept HasOptional = requires {
+    Convert<T>::kOptional;
+};
 template <class T>
 constexpr bool IsOptionalArg() {
     if constexpr (HasOptional<T>) {
@@ -97,7 +99,9 @@ constexpr bool IsOptionalArg() {
 }
 
 template <class T>
-concept BoundObject = requires { Convert<T>::kIsObject; };
+concept BoundObject = requires {
+    Convert<T>::kIsObject;
+};
 
 constexpr double Pow2(int n) {
     double r = 1;
@@ -205,11 +209,44 @@ void PushOwned(lua_State* L, std::unique_ptr<T> obj) {
     PushObject(L, std::move(s));
 }
 
+// Value classes (Class::Inline) that can live inside a userdata.
+template <class T>
+constexpr bool kInlineable = std::is_class_v<T> && !std::is_polymorphic_v<T> &&
+                             std::is_copy_constructible_v<T> && alignof(T) <= alignof(Box);
+
+// Pushes a copy of v stored inside a fresh userdata: no heap block, no identity cache entry
+// (values have no identity). Destroyed in place when collected.
+template <class T, class U>
+void PushInline(lua_State* L, ClassInfo* ci, U&& v) {
+    static_assert(kInlineable<T>);
+    constexpr size_t offset = (sizeof(Box) + alignof(T) - 1) / alignof(T) * alignof(T);
+    void* mem = lua_newuserdata(L, offset + sizeof(T));
+    Box* box = std::construct_at(static_cast<Box*>(mem));
+    T* obj = std::construct_at(reinterpret_cast<T*>(static_cast<char*>(mem) + offset),
+                               std::forward<U>(v));
+    box->ptr = obj;
+    box->cls = ci;
+    box->key = obj;
+    box->ownedPtr = obj;
+    box->owned = [](void* p) { std::destroy_at(static_cast<T*>(p)); };
+    box->inlineValue = true;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ci->metatableRef);
+    lua_setmetatable(L, -2);
+}
+
 template <class T>
 void PushBorrowed(lua_State* L, T* p) {
     if (!p) {
         lua_pushnil(L);
         return;
+    }
+    if constexpr (kInlineable<std::remove_cv_t<T>>) {
+        // A value is never lent: the address may be a C++ temporary or a member.
+        ClassInfo* ci = ClassFor<T>(L);
+        if (ci->inlineValue) {
+            PushInline<std::remove_cv_t<T>>(L, ci, *p);
+            return;
+        }
     }
     if constexpr (std::is_base_of_v<engine::Object, T>) {
         if (!p->alive()) {
@@ -225,6 +262,13 @@ struct ObjectConvert {
     static constexpr bool kIsObject = true;
     template <class U>
     static void Push(lua_State* L, U&& v) {
+        if constexpr (kInlineable<T>) {
+            ClassInfo* ci = ClassFor<T>(L);
+            if (ci->inlineValue) {
+                PushInline<T>(L, ci, std::forward<U>(v));
+                return;
+            }
+        }
         PushOwned(L, std::make_unique<T>(std::forward<U>(v)));
     }
     static bool Is(lua_State* L, int i) {
@@ -242,11 +286,10 @@ struct ObjectConvert {
 template <class T>
 using DefaultConvert = std::conditional_t<
     std::is_same_v<T, bool>, BoolConvert,
-    std::conditional_t<
-        std::is_integral_v<T>, IntConvert<T>,
-        std::conditional_t<std::is_enum_v<T>, EnumConvert<T>,
-                           std::conditional_t<std::is_floating_point_v<T>, FloatConvert<T>,
-                                              ObjectConvert<T>>>>>;
+    std::conditional_t<std::is_integral_v<T>, IntConvert<T>,
+                       std::conditional_t<std::is_enum_v<T>, EnumConvert<T>,
+                                          std::conditional_t<std::is_floating_point_v<T>,
+                                                             FloatConvert<T>, ObjectConvert<T>>>>>;
 
 inline std::string_view StringAt(lua_State* L, int i) {
     const int t = lua_type(L, i);
@@ -463,15 +506,18 @@ template <class... T>
 struct Convert<std::tuple<T...>> {
     template <class Tuple>
     static void Push(lua_State* L, Tuple&& t) {
-        std::apply([L](auto&&... v) { (Convert<detail::Bare<decltype(v)>>::Push(L, std::forward<decltype(v)>(v)), ...); },
-                   std::forward<Tuple>(t));
+        std::apply(
+            [L](auto&&... v) {
+                (Convert<detail::Bare<decltype(v)>>::Push(L, std::forward<decltype(v)>(v)), ...);
+            },
+            std::forward<Tuple>(t));
     }
     static std::tuple<T...> Get(lua_State* L, int i) {
         i = detail::AbsIndex(L, i);
         return GetAt(L, i, std::index_sequence_for<T...>{});
     }
 
-private:
+  private:
     template <size_t... I>
     static std::tuple<T...> GetAt(lua_State* L, int i, std::index_sequence<I...>) {
         return std::tuple<T...>{T(Convert<T>::Get(L, i + static_cast<int>(I)))...};
@@ -502,7 +548,7 @@ struct PushCount<std::pair<A, B>> {
 
 // Pointers to bound classes: borrowed when pushed; nil (and destroyed objects) read as null.
 template <class T>
-    requires std::is_class_v<T>
+requires std::is_class_v<T>
 struct Convert<T*> {
     static constexpr bool kOptional = true;
     static void Push(lua_State* L, T* p) { detail::PushBorrowed(L, p); }
@@ -552,7 +598,9 @@ struct Convert<std::unique_ptr<T>> {
         void* p = detail::ObjectAt(L, i, ci, &destroyed);
         if (!p) throw detail::TypeError{ci->name.c_str(), destroyed};
         detail::Box* box = detail::ToBox(L, i);
-        if (!box->owned) throw detail::TypeError{ci->name.c_str(), false, "object not owned by Lua"};
+        if (!box->owned || box->inlineValue) {
+            throw detail::TypeError{ci->name.c_str(), false, "object not owned by Lua"};
+        }
         return {box, static_cast<T*>(p)};
     }
 };
@@ -580,7 +628,7 @@ struct Convert<std::shared_ptr<T>> {
             throw detail::TypeError{ci->name.c_str()};
         }
         detail::Box* box = detail::ToBox(L, i);
-        if (!box->holder && box->owned) {
+        if (!box->holder && box->owned && !box->inlineValue) {
             // A Lua-owned object becomes shared between Lua and C++.
             box->holder = std::shared_ptr<void>(box->ownedPtr, box->owned);
             box->owned = nullptr;
@@ -596,7 +644,9 @@ struct Convert<engine::Ref<T>> {
     static constexpr bool kOptional = true;
     static void Push(lua_State* L, const engine::Ref<T>& r) { detail::PushBorrowed(L, r.get()); }
     static bool Is(lua_State* L, int i) { return Convert<T*>::Is(L, i); }
-    static engine::Ref<T> Get(lua_State* L, int i) { return engine::Ref<T>(Convert<T*>::Get(L, i)); }
+    static engine::Ref<T> Get(lua_State* L, int i) {
+        return engine::Ref<T>(Convert<T*>::Get(L, i));
+    }
 };
 
 namespace detail {
@@ -626,9 +676,9 @@ decltype(auto) Get(lua_State* L, int index) {
     try {
         return Convert<detail::Bare<T>>::Get(L, index);
     } catch (const detail::TypeError& e) {
-        std::string what = e.problem ? e.problem
-                                     : std::string(e.expected) + " expected, got " +
-                                           detail::TypeNameAt(L, index);
+        std::string what =
+            e.problem ? e.problem
+                      : std::string(e.expected) + " expected, got " + detail::TypeNameAt(L, index);
         throw Error("bad value (" + what + ")");
     }
 }
@@ -639,6 +689,8 @@ void Push(lua_State* L, T&& value) {
 }
 
 // True for nil, a destroyed engine object or a released object.
-inline bool IsNull(lua_State* L, int index) { return detail::IsNullAt(L, index); }
+inline bool IsNull(lua_State* L, int index) {
+    return detail::IsNullAt(L, index);
+}
 
 }  // namespace lua

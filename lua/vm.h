@@ -38,7 +38,7 @@ namespace detail {
 // is closed, L is null and every reference becomes a no-op.
 struct Shared {
     std::mutex mutex;
-    lua_State* L = nullptr;  // written under the mutex; read on the main thread
+    lua_State* L = nullptr;    // written under the mutex; read on the main thread
     std::vector<int> pending;  // registry references dropped since the last Tick
     std::thread::id mainThread;
     std::atomic<bool> warnedClosed{false};
@@ -82,10 +82,13 @@ struct ClassInfo {
     int staticGettersRef = LUA_NOREF;
     int staticSettersRef = LUA_NOREF;
     bool engineObject = false;
+    // Instances pushed by value live inside their userdata (see Class::Inline).
+    bool inlineValue = false;
     // The function registered under each member name, so that a second registration of a
     // name becomes an overload of the first.
     std::unordered_map<std::string, struct RecordBase*> methodRecords;
     std::unordered_map<std::string, struct RecordBase*> staticRecords;
+    std::unordered_map<std::string, struct RecordBase*> metaRecords;
 };
 
 // The userdata of one native object. Lua holds exactly one per object (the object cache).
@@ -94,9 +97,12 @@ struct Box {
     const ClassInfo* cls = nullptr;
     const void* key = nullptr;  // identity: the life block, or the most-derived address
     std::shared_ptr<engine::detail::Life> life;  // engine objects: gone once life->object is null
-    std::shared_ptr<void> holder;  // shared ownership (objects pushed as shared_ptr)
+    std::shared_ptr<void> holder;                // shared ownership (objects pushed as shared_ptr)
     void* ownedPtr = nullptr;  // Lua-owned object, deleted by owned() at collection
     void (*owned)(void*) = nullptr;
+    // The object is a value stored in this userdata: owned() only destroys it in place, and
+    // it can never be handed over to C++ ownership.
+    bool inlineValue = false;
 
     bool Alive() const { return ptr != nullptr && (!life || life->object != nullptr); }
     void Release();
@@ -108,14 +114,14 @@ struct RecordBase {
     // True when the arguments on the stack fit this overload (types and count).
     virtual bool Match(lua_State* L) const = 0;
     virtual int Invoke(lua_State* L) = 0;
-    std::string name;    // "Foo.Get", for messages
-    std::string member;  // "Get"
+    std::string name;                // "Foo.Get", for messages
+    std::string member;              // "Get"
     const ClassInfo* cls = nullptr;  // owning class for members
-    bool method = false;  // argument 1 is self
+    bool method = false;             // argument 1 is self
 };
 
 class Vm {
-public:
+  public:
     Vm();
     ~Vm();
     Vm(const Vm&) = delete;
@@ -198,8 +204,7 @@ Box* ToBox(lua_State* L, int idx);
 // target or a class derived from it. Sets *destroyed when it is one but already gone.
 void* CastBox(const Box* box, const ClassInfo* target);
 // The object at idx as target's type when its metatable is not target's own (see ObjectAt).
-void* ObjectAtSlow(lua_State* L, int idx, const void* mt, const ClassInfo* target,
-                   bool* destroyed);
+void* ObjectAtSlow(lua_State* L, int idx, const void* mt, const ClassInfo* target, bool* destroyed);
 // The object at idx as a pointer of target's type; null for anything else. *destroyed is set
 // when idx holds an object of that class that is already gone.
 inline void* ObjectAt(lua_State* L, int idx, const ClassInfo* target, bool* destroyed) {

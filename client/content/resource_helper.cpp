@@ -5,8 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/content/async_loader.h"
 #include "client/content/path_utils.h"
 #include "client/content/resource_node.h"
+#include "client/content/scene_views.h"
+#include "client/content/sprite_cache.h"
 #include "client/core/collection_pool.h"
 #include "client/core/game_client.h"
 #include "client/core/scheduler_service.h"
@@ -68,9 +71,15 @@ bool ResourceHelper::UseReleaseResource() {
 
 void ResourceHelper::OnCreate() {
     ResourceNode::Register();
+    // The sprite cache answers the engine's late-bound atlas requests from here on.
+    SpriteCache::Instance();
+    SceneViewBase::Register();
+    AsyncLoader::Register();
+    PrefabLightmapData::Register();
 }
 
 void ResourceHelper::OnDispose() {
+    SpriteCache::DisposeCurrent();
     if (pumpRegistered_)
         SchedulerService::RemoveUpdate(Action::Bind<&ResourceHelper::Update>(this));
     pumpRegistered_ = false;

@@ -2,6 +2,7 @@
 
 #include "client/content/resource_cache.h"
 #include "client/content/resource_helper.h"
+#include "client/content/sprite_cache.h"
 #include "engine/core/log.h"
 #include "engine/render/material.h"
 #include "engine/render/sprite.h"
@@ -85,6 +86,15 @@ void ResourceNode::LoadGameObjectAsync(
                                                             std::move(resourceLoadedCall));
 }
 
+engine::Sprite* ResourceNode::LoadSprite(const std::string& resourcePath) {
+    return SpriteCache::Instance()->LoadSprite(resourcePath, this);
+}
+
+void ResourceNode::LoadSpriteAsync(const std::string& resourcePath,
+                                   std::function<void(engine::Sprite*)> resourceLoadedCall) {
+    SpriteCache::Instance()->LoadSpriteAsync(resourcePath, this, std::move(resourceLoadedCall));
+}
+
 engine::Sprite* ResourceNode::LoadSubSprite(const std::string& resourcePath,
                                             const std::string& spriteName) {
     return ResourceHelper::Instance()->LoadSubAsset<engine::Sprite>(resourcePath, spriteName, this);
@@ -111,6 +121,7 @@ void ResourceNode::Bind(lua::Module& m) {
     using N = ResourceNode;
     using S = const std::string&;
     lua::Class<N>(m, "ResourceNode")
+        .BaseIfBound<engine::Component>()
         .Method("AddAssetRef", [](N& n, S name) { n.AddAssetRef(name); })
         .Method("RemoveAssetRef", [](N& n, S path) { n.RemoveAssetRef(path); })
         .Method("AddDestroyCall",
@@ -120,6 +131,8 @@ void ResourceNode::Bind(lua::Module& m) {
         .Method("LoadObjectAsync", &N::LoadObjectAsync)
         .Method("LoadGameObjectAsync", &N::LoadGameObjectAsync)
         .Method("LoadSubSprite", &N::LoadSubSprite)
+        .Method("LoadSprite", &N::LoadSprite)
+        .Method("LoadSpriteAsync", &N::LoadSpriteAsync)
         .Method("LoadTexture", &N::LoadTexture)
         .Method("LoadMaterial", &N::LoadMaterial)
         .Method("LoadTextureAsync", &N::LoadTextureAsync);

@@ -45,6 +45,10 @@ class ResourceNode : public engine::Component {
     void LoadGameObjectAsync(const std::string& resourcePath,
                              std::function<void(engine::GameObject*)> resourceLoadedCall);
     engine::Sprite* LoadSubSprite(const std::string& resourcePath, const std::string& spriteName);
+    // Sprites through the sprite cache, held by this node.
+    engine::Sprite* LoadSprite(const std::string& resourcePath);
+    void LoadSpriteAsync(const std::string& resourcePath,
+                         std::function<void(engine::Sprite*)> resourceLoadedCall);
     engine::Texture2D* LoadTexture(const std::string& resourcePath);
     engine::Material* LoadMaterial(const std::string& resourcePath);
     void LoadTextureAsync(const std::string& resourcePath,

@@ -1,9 +1,13 @@
 #include "client/core/type_name.h"
 
+#include "engine/scene/game_object.h"
+#include "engine/scene/transform.h"
+
 namespace corva::detail {
 
 std::string_view BuiltinTypeName(const std::type_info& type) {
-    if (type == typeid(std::string) || type == typeid(std::string_view) || type == typeid(const char*))
+    if (type == typeid(std::string) || type == typeid(std::string_view) ||
+        type == typeid(const char*))
         return "String";
     if (type == typeid(int32_t)) return "Int32";
     if (type == typeid(uint32_t)) return "UInt32";
@@ -24,3 +28,37 @@ std::string_view BuiltinTypeName(const std::type_info& type) {
 }
 
 }  // namespace corva::detail
+
+namespace corva {
+
+void GameObectExtends::SetParent(engine::GameObject* obj, engine::Transform* parent) {
+    if (!obj || !obj->alive()) return;
+    obj->transform()->SetParent(parent && parent->alive() ? parent : nullptr, true);
+}
+
+void GameObectExtends::SetParent(engine::GameObject* obj, engine::GameObject* parent) {
+    SetParent(obj, parent && parent->alive() ? parent->transform() : nullptr);
+}
+
+void GameObectExtends::SetParentAndAlignPos(engine::GameObject* obj, engine::Transform* parent) {
+    if (!obj || !obj->alive()) return;
+    SetParent(obj, parent);
+    obj->transform()->SetLocalPosition(engine::Vector3::zero());
+}
+
+void GameObectExtends::SetParentAndAlignPos(engine::GameObject* obj, engine::GameObject* parent) {
+    SetParentAndAlignPos(obj, parent && parent->alive() ? parent->transform() : nullptr);
+}
+
+engine::GameObject* GameObectExtends::AddChildAndAlignPos(engine::GameObject* parent,
+                                                          std::string_view name) {
+    engine::GameObject* go = engine::GameObject::Create(std::string(name));
+    SetParentAndAlignPos(go, parent);
+    return go;
+}
+
+void GameObectExtends::SafeRelease(engine::GameObject* obj) {
+    if (obj && obj->alive()) engine::Destroy(obj);
+}
+
+}  // namespace corva

@@ -15,7 +15,8 @@ void SDKListener::SDKCallBack(const std::string& json) {
 }
 
 void SDKListener::Bind(lua::Module& m) {
-    lua::Class<SDKListener>(m, "SDKListener").Method("SDKCallBack", &SDKListener::SDKCallBack);
+    lua::Class<SDKListener>(m, "SDKListener")
+        .BaseIfBound<engine::Component>().Method("SDKCallBack", &SDKListener::SDKCallBack);
 }
 
 }  // namespace corva

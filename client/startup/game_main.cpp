@@ -303,6 +303,7 @@ void GameMain::StopRoutine(std::string_view methodName) {
 
 void GameMain::Bind(lua::Module& m) {
     lua::Class<GameMain>(m, "GameMain")
+        .BaseIfBound<engine::Component>()
         .Static("Get", &GameMain::Get)
         .StaticProperty("instance", [] { return GameMain::instance; })
         .Static("IsWebGLRuntime", &GameMain::IsWebGLRuntime)

@@ -34,7 +34,8 @@ void Launcher::OnDestroy() {
 }
 
 void Launcher::Bind(lua::Module& m) {
-    lua::Class<Launcher>(m, "Launcher").Static("s_EnableLuaMonitor", &Launcher::s_EnableLuaMonitor);
+    lua::Class<Launcher>(m, "Launcher")
+        .BaseIfBound<engine::Component>().Static("s_EnableLuaMonitor", &Launcher::s_EnableLuaMonitor);
 }
 
 }  // namespace corva

@@ -3,6 +3,8 @@
 #include "client/audio/audio_manager.h"
 #include "client/combat/skill_manager.h"
 #include "client/content/async_load_object_operation.h"
+#include "client/content/async_loader.h"
+#include "client/content/object_pool_manager.h"
 #include "client/content/packages/update_manager.h"
 #include "client/content/packages/zip.h"
 #include "client/content/packages/zip_file_list.h"
@@ -10,7 +12,13 @@
 #include "client/content/resource_cache.h"
 #include "client/content/resource_helper.h"
 #include "client/content/resource_node.h"
+#include "client/content/scene_loader.h"
+#include "client/content/scene_views.h"
+#include "client/content/sprite_cache.h"
+#include "client/content/text_maps.h"
 #include "client/core/bh_log.h"
+#include "client/core/corva_extends.h"
+#include "client/core/game_object_pool.h"
 #include "client/core/key_value_store.h"
 #include "client/net/http_request.h"
 #include "client/net/network_manager.h"
@@ -25,6 +33,7 @@
 #include "client/platform/sdk_interface.h"
 #include "client/platform/sdk_listener.h"
 #include "client/platform/sign_in_helpers.h"
+#include "client/scripting/engine_bindings.h"
 #include "client/scripting/game_helper.h"
 #include "client/scripting/log_util.h"
 #include "client/scripting/lua_const.h"
@@ -32,28 +41,15 @@
 #include "client/startup/game_manager.h"
 #include "client/startup/launcher.h"
 #include "client/units/controller_manager.h"
-#include "engine/scene/game_object.h"
-#include "engine/scene/transform.h"
 #include "lua/binder.h"
 
 namespace corva::startup {
 
-namespace {
-// The few engine-object members the scripts read so far; the engine's own bindings take
-// over when they exist (a class opened again only gains members).
-void BindEngineObjects(lua::Module& m) {
-    lua::Class<engine::GameObject>(m, "GameObject")
-        .Property("name", [](const engine::GameObject& go) { return go.name(); })
-        .Property("activeSelf", [](const engine::GameObject& go) { return go.activeSelf(); })
-        .Property("childCount",
-                  [](const engine::GameObject& go) { return go.transform()->childCount(); })
-        .Method("SetActive", &engine::GameObject::SetActive)
-        .Static("Find", [](const std::string& path) { return engine::GameObject::Find(path); });
-}
-}  // namespace
-
 void BindClientClasses(lua::Module& m) {
-    BindEngineObjects(m);
+    // The engine's types first: client components name Component as their base.
+    BindEngine(m);
+    CorvaEngineObjectEx::Bind(m);
+    CorvaExtends::Bind(m);
     // Core and script bridge.
     BrightHarborFramework::BHLog::Bind(m);
     JSLib::KeyValueStore::Bind(m);
@@ -71,6 +67,14 @@ void BindClientClasses(lua::Module& m) {
     ResourceNode::Bind(m);
     AsyncLoadObjectOperation::Bind(m);
     ResourceHelper::Bind(m);
+    SpriteCache::Bind(m);
+    TextMaps::Bind(m);
+    PoolGameObject::Bind(m);
+    GameObjectPool::Bind(m);
+    ObjectPoolManager::Bind(m);
+    SceneLoader::Bind(m);
+    SceneViewBase::Bind(m);
+    PrefabLightmapData::Bind(m);
     ZipFileList::Bind(m);
     Zip::Bind(m);
     UpdateManager::Bind(m);

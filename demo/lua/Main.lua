@@ -20,7 +20,7 @@ local function LoadTemplate()
         return
     end
     state.template = true
-    Demo.Log(string.format("instantiated %s with %d children", go.name, go.childCount))
+    Demo.Log(string.format("instantiated %s with %d children", go.name, go.transform.childCount))
 end
 
 function Main()

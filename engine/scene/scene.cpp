@@ -144,7 +144,7 @@ void World::RunPendingDestroys() {
         if (!it->object) {
             it = delayedDestroy.erase(it);
         } else if (now >= it->at) {
-            pendingDestroy.push_back(it->object.get());
+            pendingDestroy.push_back(it->object);
             it = delayedDestroy.erase(it);
         } else {
             ++it;
@@ -153,8 +153,7 @@ void World::RunPendingDestroys() {
     // Destroys may queue more destroys (OnDestroy of one object destroying another).
     while (!pendingDestroy.empty()) {
         std::vector<Ref<Object>> batch;
-        for (Object* o : pendingDestroy) batch.emplace_back(o);
-        pendingDestroy.clear();
+        batch.swap(pendingDestroy);
         for (auto& r : batch) {
             Object* o = r.get();
             if (!o) continue;
@@ -192,7 +191,7 @@ void Destroy(Object* object, float delaySeconds) {
         w.delayedDestroy.push_back({Ref<Object>(object), Time::time + delaySeconds});
         return;
     }
-    w.pendingDestroy.push_back(object);
+    w.pendingDestroy.emplace_back(object);
 }
 
 void DestroyImmediate(Object* object) {

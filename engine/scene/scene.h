@@ -45,7 +45,8 @@ struct World {
     std::unordered_map<const GameObject*, std::unique_ptr<GameObject>> objects;
     std::vector<Component*> components;  // creation order; null where destroyed
     size_t deadComponents = 0;
-    std::vector<Object*> pendingDestroy;
+    // Handles: an object may be destroyed another way before the end of the frame.
+    std::vector<Ref<Object>> pendingDestroy;
     struct Delayed {
         Ref<Object> object;
         double at;

@@ -106,6 +106,16 @@ TEST_F(SceneTest, DestroyTakesEffectAtEndOfFrame) {
     EXPECT_EQ(gCalls, (std::vector<std::string>{"d.Update", "d.LateUpdate", "d.OnDisable", "d.OnDestroy"}));
 }
 
+TEST_F(SceneTest, DestroyQueuedThenDestroyedAtOnceIsSafe) {
+    auto* go = GameObject::Create("twice");
+    Ref<GameObject> ref = go;
+    Destroy(go);
+    DestroyImmediate(go);  // frees it before the end-of-frame pass reads the queue
+    EXPECT_FALSE(ref);
+    Frames(1);
+    EXPECT_FALSE(ref);
+}
+
 TEST_F(SceneTest, DestroyAlsoTakesAssets) {
     Ref<Texture2D> later = NewAsset<Texture2D>(2, 2);
     Ref<Texture2D> now = NewAsset<Texture2D>(2, 2);

@@ -1,0 +1,70 @@
+#pragma once
+// Scene-wide baked lighting and fog as data: the lightmap set with its mode, the fog
+// settings, the ambient colour, and lights with their baking output. Nothing is lit here;
+// game code replaces and reads these values. Main thread only.
+
+#include <string_view>
+#include <vector>
+
+#include "engine/math/color.h"
+#include "engine/render/texture2d.h"
+#include "engine/scene/component.h"
+
+namespace engine {
+
+struct LightmapData {
+    Ref<Texture2D> lightmapColor;
+    Ref<Texture2D> lightmapDir;
+    Ref<Texture2D> shadowMask;
+};
+
+enum class LightmapsMode { NonDirectional = 0, CombinedDirectional = 1 };
+
+struct LightmapSettings {
+    static inline std::vector<LightmapData> lightmaps;
+    static inline LightmapsMode lightmapsMode = LightmapsMode::NonDirectional;
+    static void Reset();
+};
+
+// The engine's fog mode codes.
+enum class FogMode { Linear = 1, Exponential = 2, ExponentialSquared = 3 };
+
+struct RenderSettings {
+    static inline bool fog = false;
+    static inline FogMode fogMode = FogMode::ExponentialSquared;
+    static inline Color fogColor{0.5f, 0.5f, 0.5f, 1.0f};
+    static inline float fogStartDistance = 0.0f;
+    static inline float fogEndDistance = 300.0f;
+    static inline float fogDensity = 0.01f;
+    static inline Color ambientLight{0.2f, 0.2f, 0.2f, 1.0f};
+    static void Reset();
+};
+
+// How a light was baked; bake type and mixed mode are the engine's codes, passed through.
+struct LightBakingOutput {
+    int probeOcclusionLightIndex = -1;
+    int occlusionMaskChannel = -1;
+    int lightmapBakeType = 4;  // realtime
+    int mixedLightingMode = 0;
+    bool isBaked = false;
+};
+
+class Light : public Component {
+  public:
+    Light() = default;
+    Light(const Light& other)
+        : Component(),
+          bakingOutput(other.bakingOutput),
+          color(other.color),
+          intensity(other.intensity) {}
+    std::string_view TypeName() const override { return "Light"; }
+
+    LightBakingOutput bakingOutput;
+    Color color = Color::white();
+    float intensity = 1.0f;
+
+    // The component type "Light" for templates; once.
+    static void RegisterTypes();
+};
+
+}  // namespace engine

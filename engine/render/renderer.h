@@ -1,0 +1,94 @@
+#pragma once
+// Renderers: what draws an object. Nothing is drawn here; the flags, materials and lightmap
+// placement are the state that game code sets and reads. `enabled` is the component switch;
+// `forceRenderingOff` stops drawing without disabling the component (pools park objects so).
+
+#include <string_view>
+#include <vector>
+
+#include "engine/math/color.h"
+#include "engine/math/vector.h"
+#include "engine/render/material.h"
+#include "engine/render/sprite.h"
+#include "engine/scene/component.h"
+
+namespace engine {
+
+// The engine's shadow casting codes.
+enum class ShadowCastingMode { Off = 0, On = 1, TwoSided = 2, ShadowsOnly = 3 };
+
+class Renderer : public Component {
+  public:
+    Renderer() = default;
+    Renderer(const Renderer& other);
+    ~Renderer() override;
+    std::string_view TypeName() const override { return "Renderer"; }
+
+    bool forceRenderingOff() const { return forceRenderingOff_; }
+    void SetForceRenderingOff(bool off) { forceRenderingOff_ = off; }
+    // Enabled, not forced off, on an object active in the hierarchy.
+    bool isVisible() const;
+
+    // The shared material (first slot); null when none.
+    Material* sharedMaterial() const;
+    void SetSharedMaterial(Material* material);
+    std::vector<Material*> sharedMaterials() const;
+    void SetSharedMaterials(const std::vector<Material*>& materials);
+    // This renderer's own copy of the first material, made on first use and destroyed with
+    // the renderer; null without a shared material.
+    Material* material();
+    std::vector<Material*> materials();
+
+    int lightmapIndex() const { return lightmapIndex_; }
+    void SetLightmapIndex(int index) { lightmapIndex_ = index; }
+    // (scale x, scale y, offset x, offset y).
+    Vector4 lightmapScaleOffset() const { return lightmapScaleOffset_; }
+    void SetLightmapScaleOffset(Vector4 v) { lightmapScaleOffset_ = v; }
+    ShadowCastingMode shadowCastingMode() const { return shadowCastingMode_; }
+    void SetShadowCastingMode(ShadowCastingMode mode) { shadowCastingMode_ = mode; }
+    int sortingOrder() const { return sortingOrder_; }
+    void SetSortingOrder(int order) { sortingOrder_ = order; }
+
+    // Component types "Renderer", "MeshRenderer", "SpriteRenderer" for templates; once.
+    static void RegisterTypes();
+
+  protected:
+    void OnDestroy() override;
+
+  private:
+    void DropOwnMaterials();
+
+    bool forceRenderingOff_ = false;
+    std::vector<Ref<Material>> shared_;
+    std::vector<Ref<Material>> own_;  // copies made by material(); parallel to shared_
+    int lightmapIndex_ = -1;
+    Vector4 lightmapScaleOffset_{1.0f, 1.0f, 0.0f, 0.0f};
+    ShadowCastingMode shadowCastingMode_ = ShadowCastingMode::On;
+    int sortingOrder_ = 0;
+};
+
+class MeshRenderer : public Renderer {
+  public:
+    MeshRenderer() = default;
+    MeshRenderer(const MeshRenderer&) = default;
+    std::string_view TypeName() const override { return "MeshRenderer"; }
+};
+
+class SpriteRenderer : public Renderer {
+  public:
+    SpriteRenderer() = default;
+    SpriteRenderer(const SpriteRenderer&) = default;
+    std::string_view TypeName() const override { return "SpriteRenderer"; }
+
+    // Null once the sprite has been destroyed.
+    Sprite* sprite() const { return sprite_.get(); }
+    void SetSprite(Sprite* sprite) { sprite_ = Ref<Sprite>(sprite); }
+    Color color() const { return color_; }
+    void SetColor(Color c) { color_ = c; }
+
+  private:
+    Ref<Sprite> sprite_;
+    Color color_ = Color::white();
+};
+
+}  // namespace engine
