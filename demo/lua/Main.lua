@@ -40,7 +40,7 @@ function Main()
 end
 
 local function Finished()
-    return state.timer and state.template and (not state.network or (Net.pings > 0 and Net.large))
+    return state.timer and state.template and (not state.network or (Net.pings > 0 and Net.large and Net.chunked))
 end
 
 function Update(dt, udt)
@@ -53,8 +53,9 @@ function Update(dt, udt)
         GameMain.Get():QuitGame()
     elseif state.time >= GIVE_UP_AFTER then
         state.done = true
-        Demo.Fail(string.format("gave up after %.0f s (timer %s, template %s, pings %d, large %s)",
-            state.time, tostring(state.timer), tostring(state.template), Net.pings, tostring(Net.large)))
+        Demo.Fail(string.format("gave up after %.0f s (timer %s, template %s, pings %d, large %s, chunked %s)",
+            state.time, tostring(state.timer), tostring(state.template), Net.pings, tostring(Net.large),
+            tostring(Net.chunked)))
         GameMain.Get():QuitGame()
     end
 end

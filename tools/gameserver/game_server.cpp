@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "client/net/frame_codec.h"
@@ -41,6 +43,37 @@ std::vector<uint8_t> ChunkedFrames(uint16_t op, std::span<const uint8_t> body, s
     auto end = Frame(net::kChunkEnd, realOp);
     out.insert(out.end(), end.begin(), end.end());
     return out;
+}
+
+std::vector<uint8_t> ChunkedReplyData(size_t n) {
+    std::vector<uint8_t> out(n);
+    uint32_t x = 1;
+    for (auto& b : out) {
+        x = x * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    return out;
+}
+
+bool ParseChunkedReplyCount(std::span<const uint8_t> body, size_t& n, std::string& why) {
+    // Eight digits hold the cap; more cannot be a valid count and could overflow.
+    const bool digits =
+        !body.empty() && body.size() <= 8 &&
+        std::all_of(body.begin(), body.end(), [](uint8_t c) { return c >= '0' && c <= '9'; });
+    size_t value = 0;
+    if (digits)
+        for (uint8_t c : body) value = value * 10 + (c - '0');
+    if (!digits || value > kMaxChunkedReply) {
+        std::string shown;
+        for (uint8_t c : body.first(std::min<size_t>(body.size(), 32)))
+            shown += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+        if (body.size() > 32) shown += "...";
+        why = "bad byte count \"" + shown + "\" (want 0 to " + std::to_string(kMaxChunkedReply) +
+              " in decimal digits)";
+        return false;
+    }
+    n = value;
+    return true;
 }
 
 GameServer::~GameServer() {
@@ -161,6 +194,10 @@ void GameServer::Serve(int fd) {
 }
 
 void GameServer::Reply(int fd, const Message& m) {
+    if (m.op == kOpChunkedReply) {
+        ReplyChunked(fd, m);
+        return;
+    }
     const bool compressed = (m.flags & 0x0F) == 1;
     std::vector<uint8_t> out;
     if (compressed && qlz::Compress(m.body).size() > net::kMaxFrameBody) {
@@ -169,6 +206,21 @@ void GameServer::Reply(int fd, const Message& m) {
         out = ChunkedFrames(m.op, m.body);
     } else {
         out = Frame(m.op, m.body, compressed ? 1 : 0);
+    }
+    std::lock_guard lock(sendMutex_);
+    WriteAll(fd, out, 0);
+}
+
+void GameServer::ReplyChunked(int fd, const Message& m) {
+    size_t n = 0;
+    std::string why;
+    std::vector<uint8_t> out;
+    if (ParseChunkedReplyCount(m.body, n, why)) {
+        out = ChunkedFrames(kOpChunkedReply, ChunkedReplyData(n));
+    } else {
+        std::fprintf(stderr, "gameserver: op %u: %s\n", unsigned(kOpChunkedReply), why.c_str());
+        out = Frame(kOpChunkedReplyRefused,
+                    {reinterpret_cast<const uint8_t*>(why.data()), why.size()});
     }
     std::lock_guard lock(sendMutex_);
     WriteAll(fd, out, 0);

@@ -1,8 +1,14 @@
 #pragma once
-// A loopback game server speaking the client's framing: one client at a time, echo of
-// every message (compressed back when it came compressed, chunked when it does not fit a
-// frame), and scripted sends for tests: raw bytes in pieces, chunked messages, a FIN or a
-// reset.
+// A loopback game server speaking the client's framing: one client at a time, and scripted
+// sends for tests (raw bytes in pieces, chunked messages, a FIN or a reset).
+//
+// What it answers (when started with echo on):
+//   op 1003  body: a byte count N in ASCII decimal digits, 0 to 8 MiB. Answered with N bytes
+//            of ChunkedReplyData as one chunked message with op 1003 (13, 14..., 15), so
+//            clients see a message above one frame whatever its size after compression.
+//            A bad count is answered with op 1004 carrying the reason, and logged.
+//   any other op: echoed back, compressed when it came compressed, chunked when it does not
+//            fit a frame.
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +27,17 @@ struct Message {
     uint8_t flags = 0;
     std::vector<uint8_t> body;  // decompressed
 };
+
+inline constexpr uint16_t kOpChunkedReply = 1003;
+inline constexpr uint16_t kOpChunkedReplyRefused = 1004;
+inline constexpr size_t kMaxChunkedReply = 8u << 20;
+
+// n bytes that do not compress: the top bytes of a 32-bit LCG (x = x * 1664525 + 1013904223,
+// starting at 1), so a script can rebuild and compare them.
+std::vector<uint8_t> ChunkedReplyData(size_t n);
+// The count of an op-1003 request; false with the reason for anything but 0..kMaxChunkedReply
+// in decimal digits.
+bool ParseChunkedReplyCount(std::span<const uint8_t> body, size_t& n, std::string& why);
 
 // One frame as the server writes it; flags with low nibble 1 compress the body.
 std::vector<uint8_t> Frame(uint16_t op, std::span<const uint8_t> body, uint8_t flags = 0);
@@ -57,6 +74,7 @@ class GameServer {
     void Run();
     void Serve(int fd);
     void Reply(int fd, const Message& m);
+    void ReplyChunked(int fd, const Message& m);
     bool WriteAll(int fd, std::span<const uint8_t> bytes, size_t piece);
 
     int listenFd_ = -1;

@@ -1,12 +1,17 @@
 -- The round trips with the game server: a ping, then a message larger than one frame,
--- which travels compressed.
+-- which travels compressed, then a reply the server sends in chunks.
 local Proto = require "Demo.Proto"
 
-local Net = { key = nil, pings = 0, large = false }
+local Net = { key = nil, pings = 0, large = false, chunked = false }
 
 local OP_PING = 1001
 local OP_BLOB = 1002
+-- Body: a byte count in decimal digits; the answer is that many bytes that do not
+-- compress, chunked. A refused count comes back as OP_CHUNKED_REFUSED with the reason.
+local OP_CHUNKED = 1003
+local OP_CHUNKED_REFUSED = 1004
 local LARGE_SIZE = 200000
+local CHUNKED_SIZE = 300000
 
 -- Numbered lines: larger than a frame, but they compress well.
 local function LargeData(n)
@@ -18,6 +23,21 @@ local function LargeData(n)
         size = size + #line
     end
     return table.concat(parts):sub(1, n)
+end
+
+-- The server's chunked data: the top byte of each step of a 32-bit LCG started at 1.
+-- The products stay below 2^53, so doubles hold them exactly.
+local function ChunkedData(n)
+    local bytes, parts, x = {}, {}, 1
+    for i = 1, n do
+        x = (x * 1664525 + 1013904223) % 4294967296
+        bytes[#bytes + 1] = math.floor(x / 16777216)
+        if #bytes == 4096 or i == n then
+            parts[#parts + 1] = string.char(unpack(bytes))
+            bytes = {}
+        end
+    end
+    return table.concat(parts)
 end
 
 function Net.Start(host, port)
@@ -50,9 +70,19 @@ function Network.OnReceivedMessage(op, body, flag, ageMs)
         if #m.data == LARGE_SIZE and m.data == LargeData(LARGE_SIZE) then
             Net.large = true
             Demo.Log(string.format("received the large message of %d bytes", #m.data))
+            Net.Send(OP_CHUNKED, tostring(CHUNKED_SIZE))
         else
             Demo.Fail("the large message came back changed")
         end
+    elseif op == OP_CHUNKED then
+        if #body == CHUNKED_SIZE and body == ChunkedData(CHUNKED_SIZE) then
+            Net.chunked = true
+            Demo.Log(string.format("received a chunked message of %d bytes", #body))
+        else
+            Demo.Fail(string.format("the chunked message came back changed (%d bytes)", #body))
+        end
+    elseif op == OP_CHUNKED_REFUSED then
+        Demo.Fail("the server refused the chunked request: " .. tostring(body))
     else
         Demo.Log("received op " .. op)
     end

@@ -151,6 +151,7 @@ TEST_F(EndToEndTest, DemoStartsUpRunsItsRoundTripsAndASecondRunSkipsTheUnpack) {
                              "demo: connected to 127.0.0.1:",
                              "demo: received Ping seq=1 text=hello values=3",
                              "demo: received the large message of 200000 bytes",
+                             "demo: received a chunked message of 300000 bytes",
                              "demo: all round trips done",
                              "demo: goodbye",
                              // The scripts' goodbye comes while the network is still up.
