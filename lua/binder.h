@@ -160,11 +160,16 @@ class Class {
         return *this;
     }
 
-    // A constructor from these argument types; the object belongs to Lua.
+    // A constructor from these argument types; the object belongs to Lua. Aggregates (plain
+    // value records) are brace-initialised: not every compiler takes them in parentheses.
     template <class... A>
     Class& Ctor() {
-        static_assert(std::is_constructible_v<T, A...>, "no such constructor");
-        return Ctor([](A... a) { return std::make_unique<T>(std::forward<A>(a)...); });
+        if constexpr (std::is_constructible_v<T, A...>) {
+            return Ctor([](A... a) { return std::make_unique<T>(std::forward<A>(a)...); });
+        } else {
+            static_assert(std::is_aggregate_v<T>, "no such constructor");
+            return Ctor([](A... a) { return std::make_unique<T>(T{std::forward<A>(a)...}); });
+        }
     }
     // A factory as constructor: its result type decides ownership (see the top).
     template <class F>
