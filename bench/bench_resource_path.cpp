@@ -15,6 +15,7 @@
 #include "client/content/resource_map.h"
 #include "client/content/resource_node.h"
 #include "client/core/game_client.h"
+#include "support/fake_game_client.h"
 #include "engine/assets/asset_bundle_manifest.h"
 #include "engine/assets/bundle_writer.h"
 #include "engine/assets/file_io.h"
@@ -109,44 +110,14 @@ void BM_ResourceMapParse(benchmark::State& state) {
 }
 BENCHMARK(BM_ResourceMapParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Release resources on; nothing else is asked of the client here.
-class BenchClient : public corva::IGameClient, public corva::IGameSetting {
-  public:
-    float FPS() const override { return 60; }
-    void SetFPS(float) override {}
-    float LowFPS() const override { return 30; }
-    void SetLowFPS(float) override {}
-    float RealTimeFrame() const override { return 0; }
-    void SetRealTimeFrame(float) override {}
-    float DeviceScreenW() const override { return 0; }
-    void SetDeviceScreenW(float) override {}
-    float DeviceScreenH() const override { return 0; }
-    void SetDeviceScreenH(float) override {}
-    engine::GameObject* clientObject() const override { return nullptr; }
-    void QuitGame() override {}
-    engine::RoutineHandle StartRoutine(engine::Routine) override { return {}; }
-    engine::RoutineHandle StartRoutine(std::string_view) override { return {}; }
-    engine::RoutineHandle StartRoutine(std::string_view, std::any) override { return {}; }
-    engine::RoutineHandle StartRoutineAuto(engine::Routine) override { return {}; }
-    void StopRoutine(engine::RoutineHandle) override {}
-    void StopRoutine(std::string_view) override {}
-    bool SkipTutorial() const override { return false; }
-    void SetSkipTutorial(bool) override {}
-    bool CloseTutorial() const override { return false; }
-    void SetCloseTutorial(bool) override {}
-    bool DisableInllegalWordsCheck() const override { return false; }
-    void SetDisableInllegalWordsCheck(bool) override {}
-    bool DynamicSortOrder() const override { return false; }
-    void SetDynamicSortOrder(bool) override {}
-    bool UseReleaseResource() const override { return true; }
-    void SetUseReleaseResource(bool) override {}
-};
 
 // A cached asset whose bundle has 10 dependencies, loaded and given back through a node.
 void BM_CachedLoadReleaseCycle(benchmark::State& state) {
     engine::Log::SetConsoleOutput(false);
     engine::Log::SetMainThread();
-    static BenchClient client;
+    // Release resources on; nothing else is asked of the client here.
+    static corva::testing::FakeGameClient client;
+    client.release = true;
     corva::GameClient::Set(&client);
     const std::string root =
         std::filesystem::temp_directory_path().string() + "/corva-bench-content/";

@@ -24,43 +24,19 @@
 #include "engine/assets/file_io.h"
 #include "engine/assets/resources.h"
 #include "support/engine_fixture.h"
+#include "support/fake_game_client.h"
 
 namespace corva::testing {
 
-class FakeClient : public IGameClient, public IGameSetting {
-  public:
-    float FPS() const override { return 60; }
-    void SetFPS(float) override {}
-    float LowFPS() const override { return 30; }
-    void SetLowFPS(float) override {}
-    float RealTimeFrame() const override { return 0; }
-    void SetRealTimeFrame(float) override {}
-    float DeviceScreenW() const override { return 1280; }
-    void SetDeviceScreenW(float) override {}
-    float DeviceScreenH() const override { return 720; }
-    void SetDeviceScreenH(float) override {}
-    engine::GameObject* clientObject() const override { return nullptr; }
-    void QuitGame() override {}
-    engine::RoutineHandle StartRoutine(engine::Routine) override { return {}; }
-    engine::RoutineHandle StartRoutine(std::string_view) override { return {}; }
-    engine::RoutineHandle StartRoutine(std::string_view, std::any) override { return {}; }
-    engine::RoutineHandle StartRoutineAuto(engine::Routine) override { return {}; }
-    void StopRoutine(engine::RoutineHandle) override {}
-    void StopRoutine(std::string_view) override {}
-
-    bool SkipTutorial() const override { return false; }
-    void SetSkipTutorial(bool) override {}
-    bool CloseTutorial() const override { return false; }
-    void SetCloseTutorial(bool) override {}
-    bool DisableInllegalWordsCheck() const override { return false; }
-    void SetDisableInllegalWordsCheck(bool) override {}
-    bool DynamicSortOrder() const override { return dynamicSortOrder; }
-    void SetDynamicSortOrder(bool v) override { dynamicSortOrder = v; }
-    bool UseReleaseResource() const override { return release; }
-    void SetUseReleaseResource(bool v) override { release = v; }
-
-    bool release = true;
-    bool dynamicSortOrder = false;
+// Release resources on, a 1280x720 screen at 60 frames a second.
+struct FakeClient : FakeGameClient {
+    FakeClient() {
+        fps = 60;
+        lowFps = 30;
+        screenW = 1280;
+        screenH = 720;
+        release = true;
+    }
 };
 
 // Writes the bundle files, the manifest bundle and "ResourceMap.json" of a description.

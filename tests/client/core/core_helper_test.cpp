@@ -22,6 +22,7 @@
 #include "client/core/random_helper.h"
 #include "core_fixture.h"
 #include "engine/web/web_request.h"
+#include "support/fake_game_client.h"
 
 namespace corva {
 namespace {
@@ -157,43 +158,12 @@ TEST_F(CoreHelperWebRequest, FinishedRequestsAreClassifiedByTheirResult) {
     EXPECT_TRUE(CoreHelper::IsWebRequestError(refused.get()));
 }
 
-struct FakeSettings : IGameClient, IGameSetting {
-    float FPS() const override { return 0; }
-    void SetFPS(float) override {}
-    float LowFPS() const override { return 0; }
-    void SetLowFPS(float) override {}
-    float RealTimeFrame() const override { return 0; }
-    void SetRealTimeFrame(float) override {}
-    float DeviceScreenW() const override { return 0; }
-    void SetDeviceScreenW(float) override {}
-    float DeviceScreenH() const override { return 0; }
-    void SetDeviceScreenH(float) override {}
-    engine::GameObject* clientObject() const override { return nullptr; }
-    void QuitGame() override {}
-    engine::RoutineHandle StartRoutine(engine::Routine) override { return {}; }
-    engine::RoutineHandle StartRoutine(std::string_view) override { return {}; }
-    engine::RoutineHandle StartRoutine(std::string_view, std::any) override { return {}; }
-    engine::RoutineHandle StartRoutineAuto(engine::Routine) override { return {}; }
-    void StopRoutine(engine::RoutineHandle) override {}
-    void StopRoutine(std::string_view) override {}
-    bool SkipTutorial() const override { return false; }
-    void SetSkipTutorial(bool) override {}
-    bool CloseTutorial() const override { return false; }
-    void SetCloseTutorial(bool) override {}
-    bool DisableInllegalWordsCheck() const override { return false; }
-    void SetDisableInllegalWordsCheck(bool) override {}
-    bool DynamicSortOrder() const override { return false; }
-    void SetDynamicSortOrder(bool) override {}
-    bool UseReleaseResource() const override { return release; }
-    void SetUseReleaseResource(bool v) override { release = v; }
-    bool release = false;
-};
 
 class CoreHelperSetting : public testing::CoreTest {};
 
 TEST_F(CoreHelperSetting, UseReleaseResourceReadsTheInstalledClient) {
     EXPECT_FALSE(CoreHelper::UseReleaseResource());
-    FakeSettings client;
+    testing::FakeGameClient client;
     GameClient::Set(&client);
     EXPECT_FALSE(CoreHelper::UseReleaseResource());
     client.release = true;

@@ -9,6 +9,7 @@
 #include "client/core/game_client.h"
 #include "client/core/singleton.h"
 #include "core_fixture.h"
+#include "support/fake_game_client.h"
 
 namespace corva {
 namespace {
@@ -149,29 +150,7 @@ TEST_F(SingletonTest, StrayDuplicateNeitherInitialisesNorTearsDown) {
     EXPECT_EQ(Hosted::Instance(), live);
 }
 
-class FakeClient : public engine::Component, public IGameClient {
-public:
-    float FPS() const override { return 60; }
-    void SetFPS(float) override {}
-    float LowFPS() const override { return 30; }
-    void SetLowFPS(float) override {}
-    float RealTimeFrame() const override { return 0; }
-    void SetRealTimeFrame(float) override {}
-    float DeviceScreenW() const override { return 0; }
-    void SetDeviceScreenW(float) override {}
-    float DeviceScreenH() const override { return 0; }
-    void SetDeviceScreenH(float) override {}
-    engine::GameObject* clientObject() const override { return gameObject(); }
-    void QuitGame() override {}
-    engine::RoutineHandle StartRoutine(engine::Routine r) override { return Component::StartRoutine(std::move(r)); }
-    engine::RoutineHandle StartRoutine(std::string_view m) override { return Component::StartRoutine(m); }
-    engine::RoutineHandle StartRoutine(std::string_view m, std::any v) override {
-        return Component::StartRoutine(m, std::move(v));
-    }
-    engine::RoutineHandle StartRoutineAuto(engine::Routine r) override { return StartRoutine(std::move(r)); }
-    void StopRoutine(engine::RoutineHandle h) override { Component::StopRoutine(h); }
-    void StopRoutine(std::string_view m) override { Component::StopRoutine(m); }
-};
+using FakeClient = testing::FakeClientComponent;
 
 TEST_F(SingletonTest, ClientFacadeNeverDangles) {
     EXPECT_EQ(GameClient::Get(), nullptr);

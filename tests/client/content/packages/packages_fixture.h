@@ -40,6 +40,7 @@
 #include "engine/scene/transform.h"
 #include "engine/tween/tween.h"
 #include "support/engine_fixture.h"
+#include "support/fake_game_client.h"
 
 namespace corva::testing {
 
@@ -73,36 +74,7 @@ inline std::string Noise(size_t n, unsigned seed = 1) {
 }
 
 // The client facade: routines run on this component, a quit is recorded.
-class FakeClient : public engine::Component, public IGameClient {
-  public:
-    float FPS() const override { return 60; }
-    void SetFPS(float) override {}
-    float LowFPS() const override { return 30; }
-    void SetLowFPS(float) override {}
-    float RealTimeFrame() const override { return 0; }
-    void SetRealTimeFrame(float) override {}
-    float DeviceScreenW() const override { return 1280; }
-    void SetDeviceScreenW(float) override {}
-    float DeviceScreenH() const override { return 720; }
-    void SetDeviceScreenH(float) override {}
-    engine::GameObject* clientObject() const override { return gameObject(); }
-    void QuitGame() override { ++quits; }
-    engine::RoutineHandle StartRoutine(engine::Routine routine) override {
-        return Component::StartRoutine(std::move(routine));
-    }
-    engine::RoutineHandle StartRoutine(std::string_view m) override {
-        return Component::StartRoutine(m);
-    }
-    engine::RoutineHandle StartRoutine(std::string_view m, std::any v) override {
-        return Component::StartRoutine(m, std::move(v));
-    }
-    engine::RoutineHandle StartRoutineAuto(engine::Routine routine) override {
-        return Component::StartRoutine(std::move(routine));
-    }
-    void StopRoutine(engine::RoutineHandle h) override { Component::StopRoutine(h); }
-    void StopRoutine(std::string_view m) override { Component::StopRoutine(m); }
-    int quits = 0;
-};
+using FakeClient = FakeClientComponent;
 
 class PackagesTest : public EngineTest {
   protected:
