@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "client/core/core_helper.h"
+#include "client/core/json_text.h"
 #include "client/core/main_thread_action_queue.h"
 #include "client/scripting/game_helper.h"
 #include "engine/core/log.h"
@@ -34,45 +35,6 @@ using engine::web::detail::Transfer;
 constexpr const char* kOssBoundary = "484747489484";
 constexpr const char* kS3Boundary = "9431149156168";
 constexpr const char* kSuccessLine = "访问成功！@！！！！！！！！！！！！！！！！！！！！";
-
-std::string JsonEscape(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() + 2);
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out;
-}
 
 std::string ErrorJson(std::string msg) {
     return HttpRequest::HttpException{-1, std::move(msg)}.ToJson();
@@ -526,7 +488,7 @@ HttpRequest::S3Signature HttpRequest::SignS3Post(
     int64_t nextDay = seconds - (((seconds % 86400) + 86400) % 86400) + 86400;
     s.expiration = FormatUtc(nextDay, "%Y-%m-%dT12:00:00.000Z");
     s.credential = accessKey + "/" + day + "/" + region + "/s3/aws4_request";
-    auto q = [](const std::string& v) { return "\"" + JsonEscape(v) + "\""; };
+    auto q = [](const std::string& v) { return JsonQuote(v); };
     s.policy = "{ \"expiration\": " + q(s.expiration) + ",\n" + "  \"conditions\": [\n" +
                "    {\"bucket\": " + q(bucket) + "},\n" + "    [\"starts-with\", \"$key\", " +
                q(objectKey) + "],\n" + "    {\"acl\": \"public-read\"},\n" +

@@ -2,7 +2,7 @@
 
 #include "client/core/corva_main.h"
 #include "client/core/game_client.h"
-#include "client/platform/json_text.h"
+#include "client/core/json_text.h"
 #include "client/platform/platform_events.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"

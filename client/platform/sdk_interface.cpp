@@ -1,7 +1,7 @@
 #include "client/platform/sdk_interface.h"
 
+#include "client/core/json_text.h"
 #include "client/core/main_thread_action_queue.h"
-#include "client/platform/json_text.h"
 #include "client/platform/platform_settings.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"

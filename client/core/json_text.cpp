@@ -1,12 +1,13 @@
-#include "client/platform/json_text.h"
+#include "client/core/json_text.h"
 
 #include <cstdio>
 
 namespace corva {
 
-std::string JsonQuote(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
+std::string JsonEscape(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    for (unsigned char c : s) {
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -23,17 +24,25 @@ std::string JsonQuote(std::string_view text) {
             case '\t':
                 out += "\\t";
                 break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
-                if (static_cast<unsigned char>(c) < 0x20) {
+                if (c < 0x20) {
                     char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
                     out += buf;
                 } else {
-                    out += c;
+                    out += static_cast<char>(c);
                 }
         }
     }
-    return out + "\"";
+    return out;
 }
+
+std::string JsonQuote(std::string_view s) { return "\"" + JsonEscape(s) + "\""; }
 
 }  // namespace corva
