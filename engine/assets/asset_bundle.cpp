@@ -191,6 +191,10 @@ const bundle_format::SceneEntry* FindScene(const detail::BundleData& d, std::str
 
 namespace detail {
 
+void LogCompletedFailure(std::string_view label, const std::exception& e) {
+    Log::Exception(std::string(label) + e.what());
+}
+
 std::string AsciiLower(std::string_view s) {
     std::string out(s);
     for (char& c : out)
@@ -385,26 +389,7 @@ AssetBundle* AssetBundleCreateRequest::assetBundle() {
 }
 
 void AssetBundleCreateRequest::OnCompleted(Callback callback) {
-    if (!callback) return;
-    if (fired_) {
-        callback(*this);
-        return;
-    }
-    callbacks_.push_back(std::move(callback));
-}
-
-void AssetBundleCreateRequest::FireCompleted() {
-    if (fired_) return;
-    fired_ = true;
-    auto callbacks = std::move(callbacks_);
-    callbacks_.clear();
-    for (auto& cb : callbacks) {
-        try {
-            cb(*this);
-        } catch (const std::exception& e) {
-            Log::Exception(std::string("AssetBundleCreateRequest.completed: ") + e.what());
-        }
-    }
+    callbacks_.Add(*this, std::move(callback));
 }
 
 AssetBundleRequest::AssetBundleRequest(AssetBundle* bundle, std::string key, AssetTypeQuery type)
@@ -436,26 +421,7 @@ std::vector<Object*> AssetBundleRequest::allAssets() {
 }
 
 void AssetBundleRequest::OnCompleted(Callback callback) {
-    if (!callback) return;
-    if (fired_) {
-        callback(*this);
-        return;
-    }
-    callbacks_.push_back(std::move(callback));
-}
-
-void AssetBundleRequest::FireCompleted() {
-    if (fired_) return;
-    fired_ = true;
-    auto callbacks = std::move(callbacks_);
-    callbacks_.clear();
-    for (auto& cb : callbacks) {
-        try {
-            cb(*this);
-        } catch (const std::exception& e) {
-            Log::Exception(std::string("AssetBundleRequest.completed: ") + e.what());
-        }
-    }
+    callbacks_.Add(*this, std::move(callback));
 }
 
 // ---- testing hooks and the pump ----

@@ -18,6 +18,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
@@ -35,7 +36,45 @@ class AssetBundleRequest;
 class GameObject;
 namespace detail {
 struct BundleData;
-}
+
+void LogCompletedFailure(std::string_view label, const std::exception& e);
+
+// The completion callbacks of an asynchronous request: added before the completion they
+// wait for it, after it they run at once; each runs once, and one that throws is logged
+// without keeping the others from running.
+template <class Request>
+class CompletionCallbacks {
+  public:
+    using Callback = std::function<void(Request&)>;
+
+    void Add(Request& request, Callback callback) {
+        if (!callback) return;
+        if (fired_) {
+            callback(request);
+            return;
+        }
+        pending_.push_back(std::move(callback));
+    }
+    void Fire(Request& request, std::string_view label) {
+        if (fired_) return;
+        fired_ = true;
+        auto callbacks = std::move(pending_);
+        pending_.clear();
+        for (auto& cb : callbacks) {
+            try {
+                cb(request);
+            } catch (const std::exception& e) {
+                LogCompletedFailure(label, e);
+            }
+        }
+    }
+    bool fired() const { return fired_; }
+
+  private:
+    bool fired_ = false;
+    std::vector<Callback> pending_;
+};
+}  // namespace detail
 
 class AssetBundle : public Asset {
   public:
@@ -113,7 +152,7 @@ class AssetBundle : public Asset {
 // An asynchronous bundle load.
 class AssetBundleCreateRequest : public std::enable_shared_from_this<AssetBundleCreateRequest> {
   public:
-    using Callback = std::function<void(AssetBundleCreateRequest&)>;
+    using Callback = detail::CompletionCallbacks<AssetBundleCreateRequest>::Callback;
 
     bool isDone() const { return done_; }
     float progress() const { return done_ ? 1.0f : 0.0f; }
@@ -127,23 +166,22 @@ class AssetBundleCreateRequest : public std::enable_shared_from_this<AssetBundle
     // Internal.
     AssetBundleCreateRequest(std::string path, std::vector<uint8_t> memory);
     void Complete();
-    void FireCompleted();
-    bool completedFired() const { return fired_; }
+    void FireCompleted() { callbacks_.Fire(*this, "AssetBundleCreateRequest.completed: "); }
+    bool completedFired() const { return callbacks_.fired(); }
 
   private:
     std::string path_;
     std::vector<uint8_t> memory_;
     bool fromMemory_ = false;
     bool done_ = false;
-    bool fired_ = false;
     Ref<AssetBundle> bundle_;
-    std::vector<Callback> callbacks_;
+    detail::CompletionCallbacks<AssetBundleCreateRequest> callbacks_;
 };
 
 // An asynchronous asset load from a bundle.
 class AssetBundleRequest {
   public:
-    using Callback = std::function<void(AssetBundleRequest&)>;
+    using Callback = detail::CompletionCallbacks<AssetBundleRequest>::Callback;
 
     bool isDone() const { return done_; }
     float progress() const { return done_ ? 1.0f : 0.0f; }
@@ -155,17 +193,16 @@ class AssetBundleRequest {
     // Internal.
     AssetBundleRequest(AssetBundle* bundle, std::string key, AssetTypeQuery type);
     void Complete();
-    void FireCompleted();
-    bool completedFired() const { return fired_; }
+    void FireCompleted() { callbacks_.Fire(*this, "AssetBundleRequest.completed: "); }
+    bool completedFired() const { return callbacks_.fired(); }
 
   private:
     Ref<AssetBundle> bundle_;
     std::string key_;
     AssetTypeQuery type_;
     bool done_ = false;
-    bool fired_ = false;
     Ref<Object> asset_;
-    std::vector<Callback> callbacks_;
+    detail::CompletionCallbacks<AssetBundleRequest> callbacks_;
 };
 
 // Control and fault hooks for tests of the loader; they change no file.
