@@ -172,9 +172,9 @@ ClassInfo* ClassFor(lua_State* L) {
 }
 
 template <class T>
-PushSpec SpecFor(lua_State* L, T* p) {
+PushRequest RequestFor(lua_State* L, T* p) {
     ClassInfo* ci = ClassFor<T>(L);
-    PushSpec s{ci, static_cast<void*>(const_cast<std::remove_cv_t<T>*>(p)), p, {}, {}};
+    PushRequest s{ci, static_cast<void*>(const_cast<std::remove_cv_t<T>*>(p)), p, {}, {}};
     if constexpr (std::is_polymorphic_v<T>) {
         // One userdata per object whichever base it is pushed through, and of the most
         // derived registered class so that its own members are reachable.
@@ -202,7 +202,7 @@ void PushOwned(lua_State* L, std::unique_ptr<T> obj) {
         lua_pushnil(L);
         return;
     }
-    PushSpec s = SpecFor<T>(L, obj.get());
+    PushRequest s = RequestFor<T>(L, obj.get());
     s.ownedPtr = obj.get();
     s.owned = [](void* p) { std::default_delete<T>{}(static_cast<T*>(p)); };
     obj.release();  // the userdata owns it from here (at worst leaked if Lua runs out of memory)
@@ -254,7 +254,7 @@ void PushBorrowed(lua_State* L, T* p) {
             return;
         }
     }
-    PushObject(L, SpecFor<T>(L, p));
+    PushObject(L, RequestFor<T>(L, p));
 }
 
 template <class T>
@@ -613,7 +613,7 @@ struct Convert<std::shared_ptr<T>> {
             lua_pushnil(L);
             return;
         }
-        detail::PushSpec s = detail::SpecFor<T>(L, p.get());
+        detail::PushRequest s = detail::RequestFor<T>(L, p.get());
         s.holder = std::shared_ptr<void>(std::move(p));
         detail::PushObject(L, std::move(s));
     }

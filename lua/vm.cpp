@@ -325,7 +325,7 @@ void* ObjectAtSlow(lua_State* L, int idx, const void* mt, const ClassInfo* targe
     return Cast(box->cls, box->ptr, target);
 }
 
-void PushObject(lua_State* L, PushSpec&& s) {
+void PushObject(lua_State* L, PushRequest&& s) {
     Vm& vm = *VmOf(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, vm.cacheRef);
     lua_pushlightuserdata(L, const_cast<void*>(s.key));

@@ -188,7 +188,7 @@ std::shared_ptr<const RefHandle> MakeHandle(lua_State* L, int idx);
 void PushHandle(lua_State* L, const RefHandle* h);
 
 // Object support (non-template halves of the conversions in convert.h).
-struct PushSpec {
+struct PushRequest {
     ClassInfo* cls;
     void* ptr;
     const void* key;
@@ -197,7 +197,7 @@ struct PushSpec {
     void* ownedPtr = nullptr;
     void (*owned)(void*) = nullptr;
 };
-void PushObject(lua_State* L, PushSpec&& spec);
+void PushObject(lua_State* L, PushRequest&& request);
 // Our userdata at idx, or null for any other value.
 Box* ToBox(lua_State* L, int idx);
 // The pointer of the object at idx as target's type, or null when idx holds no object of
