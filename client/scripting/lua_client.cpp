@@ -21,18 +21,6 @@ namespace corva {
 
 namespace {
 
-// Logs a per-frame hook's failure with its prefix, message and stack.
-template <class F>
-void GuardHook(std::string_view prefix, F&& f) {
-    try {
-        f();
-    } catch (const lua::Error& e) {
-        engine::Log::Error(std::string(prefix) + e.what() + "\n" + e.traceback());
-    } catch (const std::exception& e) {
-        engine::Log::Error(std::string(prefix) + e.what() + "\n");
-    }
-}
-
 void BreakHook(lua_State* L, lua_Debug*) {
     lua_sethook(L, nullptr, 0, 0);
     luaL_error(L, "Lua call interrupted: it ran longer than the watchdog allows");
@@ -161,18 +149,18 @@ void LuaClient::CallMain() {
 void LuaClient::Update() {
     if (vm_) vm_->Tick();
     if (!luaUpdate) return;
-    GuardHook("luaUpdate err : ",
-              [&] { luaUpdate(engine::Time::deltaTime, engine::Time::unscaledDeltaTime); });
+    GuardLuaHook("luaUpdate err : ",
+                 [&] { luaUpdate(engine::Time::deltaTime, engine::Time::unscaledDeltaTime); });
 }
 
 void LuaClient::LateUpdate() {
     if (!luaLateUpdate) return;
-    GuardHook("luaLateUpdate err : ", [&] { luaLateUpdate(); });
+    GuardLuaHook("luaLateUpdate err : ", [&] { luaLateUpdate(); });
 }
 
 void LuaClient::FixedUpdate() {
     if (!luaFixedUpdate) return;
-    GuardHook("luaFixedUpdate err : ", [&] { luaFixedUpdate(engine::Time::fixedDeltaTime); });
+    GuardLuaHook("luaFixedUpdate err : ", [&] { luaFixedUpdate(engine::Time::fixedDeltaTime); });
 }
 
 void LuaClient::OnSceneLoaded(engine::Scene* scene, LoadSceneMode) {

@@ -14,10 +14,25 @@
 #include "client/core/singleton.h"
 #include "client/scripting/scene_events.h"
 #include "engine/assets/asset_bundle.h"
+#include "engine/core/log.h"
 #include "lua/binder.h"
+#include "lua/error.h"
 #include "lua/state.h"
 
 namespace corva {
+
+// Runs one per-frame hook; a failure is logged with its prefix, message and Lua stack, and
+// the frame goes on.
+template <class F>
+void GuardLuaHook(std::string_view prefix, F&& f) {
+    try {
+        f();
+    } catch (const lua::Error& e) {
+        engine::Log::Error(std::string(prefix) + e.what() + "\n" + e.traceback());
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string(prefix) + e.what() + "\n");
+    }
+}
 
 class LuaClient : public Singleton<LuaClient> {
   public:

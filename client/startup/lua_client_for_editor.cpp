@@ -11,21 +11,6 @@
 
 namespace corva {
 
-namespace {
-
-template <class F>
-void GuardHook(std::string_view prefix, F&& f) {
-    try {
-        f();
-    } catch (const lua::Error& e) {
-        engine::Log::Error(std::string(prefix) + e.what() + "\n" + e.traceback());
-    } catch (const std::exception& e) {
-        engine::Log::Error(std::string(prefix) + e.what() + "\n");
-    }
-}
-
-}  // namespace
-
 LuaClientForEditor::LuaClientForEditor() : vm_(std::make_unique<lua::State>()) {}
 
 LuaClientForEditor::~LuaClientForEditor() = default;
@@ -80,8 +65,8 @@ void LuaClientForEditor::Update() {
     if (!started_) return;
     vm_->Tick();
     if (luaUpdate) {
-        GuardHook("luaUpdate err : ",
-                  [&] { luaUpdate(engine::Time::deltaTime, engine::Time::unscaledDeltaTime); });
+        GuardLuaHook("luaUpdate err : ",
+                     [&] { luaUpdate(engine::Time::deltaTime, engine::Time::unscaledDeltaTime); });
     }
     ControllerManager::GetInstance()->Update();
     MainThreadActionQueue::Process();
@@ -90,7 +75,8 @@ void LuaClientForEditor::Update() {
 void LuaClientForEditor::FixedUpdate() {
     if (!started_) return;
     if (luaFixedUpdate) {
-        GuardHook("luaFixedUpdate err : ", [&] { luaFixedUpdate(engine::Time::fixedDeltaTime); });
+        GuardLuaHook("luaFixedUpdate err : ",
+                     [&] { luaFixedUpdate(engine::Time::fixedDeltaTime); });
     }
     SkillManager::GetInstance()->FixedUpdate();
 }
