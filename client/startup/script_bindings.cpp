@@ -23,16 +23,7 @@
 #include "client/net/http_request.h"
 #include "client/net/network_manager.h"
 #include "client/net/proto_message.h"
-#include "client/platform/app_tracking_auth.h"
-#include "client/platform/chat_sdk.h"
-#include "client/platform/data_report_utils.h"
-#include "client/platform/device.h"
-#include "client/platform/facebook_helper.h"
-#include "client/platform/ios_sign_in.h"
-#include "client/platform/private_tools.h"
-#include "client/platform/sdk_interface.h"
-#include "client/platform/sdk_listener.h"
-#include "client/platform/sign_in_helpers.h"
+#include "client/platform/platform_bindings.h"
 #include "client/scripting/engine_bindings.h"
 #include "client/scripting/game_helper.h"
 #include "client/scripting/log_util.h"
@@ -82,23 +73,7 @@ void BindClientClasses(lua::Module& m) {
     Network::ProtoMessage::Bind(m);
     NetworkManager::Bind(m);
     HttpRequest::Bind(m);
-    SDKInterface::Bind(m);
-    SDKListener::Bind(m);
-    PrivateTools::Bind(m);
-    DataReportUtils::Bind(m);
-    GameUtil::Device::Bind(m);
-    ChatSDKModule::Bind(m);
-    GoogleSignInHelper::Bind(m);
-    WechatHelper::Bind(m);
-    FacebookHelper::Bind(m);
-    AppTrackingAuth::Bind(m);
-    AppTrackingAuthHelper::Bind(m);
-    GoogleSignature::Bind(m);
-    AppleIdSignature::Bind(m);
-    GameCenterSignature::Bind(m);
-    GoogleSignHelper::Bind(m);
-    AppleSignHelper::Bind(m);
-    GameCenterHelper::Bind(m);
+    BindPlatform(m);
     // Units, combat, audio.
     BaseController::Bind(m);
     ControllerManager::Bind(m);
