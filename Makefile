@@ -1,7 +1,7 @@
 # The two commands a new user needs: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build-dev build-release build-fuzz test fuzz run bench format clean
+.PHONY: deps build-dev build-release build-fuzz check-layers test fuzz run bench format clean
 
 deps:
 	@bash scripts/deps.sh
@@ -18,8 +18,12 @@ build-fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 
-# Unit tests, then a short smoke run of every fuzz target.
-test: build-dev build-fuzz
+# Every #include against the allowed directions between folders.
+check-layers:
+	@bash scripts/check-layers.sh
+
+# Include directions, unit tests, then a short smoke run of every fuzz target.
+test: check-layers build-dev build-fuzz
 	@ctest --preset dev
 	@ctest --preset fuzz
 
@@ -33,8 +37,15 @@ fuzz: deps
 run: build-release
 	@bash scripts/run.sh build/release
 
+# Every benchmark runs; any that fails (or none found) fails the target.
 bench: build-release
-	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b" || true; done
+	@status=0; found=0; \
+	for b in build/release/bench/bench_*; do \
+	  [ -x "$$b" ] || continue; found=1; \
+	  "$$b" || { echo "make bench: $$b failed" >&2; status=1; }; \
+	done; \
+	[ $$found = 1 ] || { echo "make bench: no benchmark programs in build/release/bench" >&2; status=1; }; \
+	exit $$status
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

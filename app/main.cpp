@@ -17,6 +17,8 @@
 #include "engine/core/log.h"
 #include "engine/scene/player.h"
 #include "engine/scene/scene.h"
+#include "engine/tween/tween.h"
+#include "engine/web/web_request.h"
 
 namespace {
 
@@ -144,6 +146,8 @@ int main(int argc, char** argv) {
     engine::Application::temporaryCachePath = engine::Application::persistentDataPath + "/cache";
 
     engine::Player player;
+    engine::web::RegisterFrameSystem();
+    engine::tween::RegisterFrameSystem();
     engine::Log::Info("corva: starting on " + engine::Application::PlatformName() + ", data " +
                       engine::Application::persistentDataPath + ", content " +
                       engine::Application::streamingAssetsPath);

@@ -1,11 +1,20 @@
-# corva_library(NAME DIR [EXCLUDE SUBDIR...] DEPS ...): a library of every .cpp under DIR
-# (recursive), leaving out the sub-folders that are libraries of their own.
+# corva_library(NAME DIR [DIRS MORE...] [EXCLUDE SUBDIR...] DEPS ...): a library of every
+# .cpp under DIR and the DIRS (recursive), leaving out the sub-folders that are libraries of
+# their own and the engine's script bindings (*_bind.cpp, which need lua and live in a
+# library of their own).
 function(corva_library name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
+  set(srcs)
+  foreach(d ${dir} ${ARG_DIRS})
+    file(GLOB_RECURSE more CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp)
+    list(APPEND srcs ${more})
+  endforeach()
   foreach(sub ${ARG_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/${sub}/")
   endforeach()
+  if(dir MATCHES "^engine/")
+    list(FILTER srcs EXCLUDE REGEX "_bind\\.cpp$")
+  endif()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})

@@ -1,6 +1,6 @@
 #include "client/audio/audio_manager.h"
 
-#include "client/startup/update_registration.h"
+#include "client/core/update_registration.h"
 #include "lua/binder.h"
 
 namespace corva {
@@ -24,7 +24,7 @@ void AudioManager::Init() {
         if (std::string_view(name) == "AudioPool") _transPool = go->transform();
     }
     engine::DontDestroyOnLoad(root);
-    startup::UpdateRegistration::AddUpdateDelegate(Action::Bind<&AudioManager::Update>(this));
+    UpdateRegistration::AddUpdateDelegate(Action::Bind<&AudioManager::Update>(this));
 }
 
 void AudioManager::Update() {
@@ -33,8 +33,7 @@ void AudioManager::Update() {
 
 void AudioManager::OnDispose() {
     if (_transPool)
-        startup::UpdateRegistration::RemoveUpdateDelegate(
-            Action::Bind<&AudioManager::Update>(this));
+        UpdateRegistration::RemoveUpdateDelegate(Action::Bind<&AudioManager::Update>(this));
 }
 
 void AudioManager::Bind(lua::Module& m) {

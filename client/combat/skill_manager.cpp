@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "client/startup/update_registration.h"
+#include "client/core/update_registration.h"
 #include "engine/core/time.h"
 #include "lua/binder.h"
 
@@ -26,8 +26,7 @@ void SkillManager::ResetInstance() {
 }
 
 void SkillManager::Init() {
-    startup::UpdateRegistration::AddFixedUpdateDelegate(
-        Action::Bind<&SkillManager::FixedUpdate>(this));
+    UpdateRegistration::AddFixedUpdateDelegate(Action::Bind<&SkillManager::FixedUpdate>(this));
 }
 
 void SkillManager::FixedUpdate() {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "client/content/obb_folder.h"
-#include "client/scripting/lua_const.h"
+#include "client/core/lua_const.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "lua/binder.h"

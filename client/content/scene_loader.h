@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/scene/scene_loading.h"
+#include "engine/assets/scene_loading.h"
 
 namespace engine {
 class AssetBundle;

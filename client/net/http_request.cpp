@@ -16,9 +16,10 @@
 #include <stdexcept>
 
 #include "client/core/core_helper.h"
+#include "client/core/core_wrap.h"
+#include "client/core/corva_main.h"
 #include "client/core/json_text.h"
 #include "client/core/main_thread_action_queue.h"
-#include "client/scripting/game_helper.h"
 #include "engine/core/log.h"
 #include "engine/render/texture2d.h"
 #include "engine/web/curl_io.h"
@@ -622,7 +623,10 @@ void HttpRequest::HttpUploadFileToAws(const std::string& bucket, const std::stri
     auto reportFailure = [](const std::string& logLine, const std::string& errorText) {
         MainThreadActionQueue::Add([logLine, errorText] {
             engine::Log::Error(logLine);
-            GameHelper::CallLuaFunction("PlayerModel.PostPic2AWSErroTips", errorText);
+            // The scripting API's Lua call, published on the hub (net sits below scripting).
+            CorvaMain::Instance()->Notify(CoreWrap::Events::Core_CallLua,
+                                          std::string("PlayerModel.PostPic2AWSErroTips"),
+                                          ObjectArray{errorText});
         });
     };
     auto deliver = [postCallBack](std::string text) {

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "client/core/lua_const.h"
 #include "client/core/scheduler_service.h"
-#include "client/scripting/lua_const.h"
 #include "client/scripting/lua_env_extention.h"
 #include "client/scripting/lua_helper.h"
 #include "engine/assets/text_asset.h"

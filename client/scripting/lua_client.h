@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "client/core/scene_events.h"
 #include "client/core/singleton.h"
-#include "client/scripting/scene_events.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/core/log.h"
 #include "lua/binder.h"

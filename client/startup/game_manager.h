@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/startup/update_registration.h"
+#include "client/core/update_registration.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/routine.h"
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/scripting/scene_events.h"
+#include "client/core/scene_events.h"
 #include "engine/scene/component.h"
 #include "lua/state.h"
 #include "lua/value.h"

@@ -1,6 +1,6 @@
 #include "client/units/controller_manager.h"
 
-#include "client/startup/update_registration.h"
+#include "client/core/update_registration.h"
 #include "engine/core/log.h"
 #include "lua/binder.h"
 
@@ -24,7 +24,7 @@ void ControllerManager::ResetInstance() {
 }
 
 void ControllerManager::Init() {
-    startup::UpdateRegistration::AddUpdateDelegate(Action::Bind<&ControllerManager::Update>(this));
+    UpdateRegistration::AddUpdateDelegate(Action::Bind<&ControllerManager::Update>(this));
     InitValues();
 }
 

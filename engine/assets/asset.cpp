@@ -29,6 +29,10 @@ Asset* AdoptAsset(std::unique_ptr<Asset> asset) {
 }
 }  // namespace detail
 
+void Asset::DestroyOutsideScene() {
+    DestroyAsset(this);
+}
+
 void DestroyAsset(Object* object) {
     if (!object || !object->alive()) return;
     auto* asset = dynamic_cast<Asset*>(object);

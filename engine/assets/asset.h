@@ -16,6 +16,8 @@ class Asset : public Object {
   public:
     explicit Asset(std::string name = {}) : Object(std::move(name)) {}
 
+    void DestroyOutsideScene() override;
+
   protected:
     // Called once, right before the asset reads as destroyed (free large buffers here).
     virtual void OnAssetDestroyed() {}

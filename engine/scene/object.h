@@ -37,7 +37,11 @@ public:
 
     const std::shared_ptr<detail::Life>& life() const { return life_; }
 
-protected:
+    // Destroy and DestroyImmediate hand over objects that are neither scene objects nor
+    // components (assets, which live in their own store); the rest are left alone.
+    virtual void DestroyOutsideScene() {}
+
+  protected:
     // Marks the object dead for every handle; the memory may live on a little longer.
     void MarkDestroyed() { life_->object = nullptr; }
 

@@ -9,8 +9,6 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/routine_runner.h"
 #include "engine/scene/scene.h"
-#include "engine/tween/tween.h"
-#include "engine/web/web_request.h"
 
 namespace engine {
 
@@ -57,23 +55,7 @@ void Call(Component* c, void (Component::*step)()) {
 
 void Player::AddSystem(Phase phase, System system) { AllSystems().of(phase).push_back(std::move(system)); }
 
-namespace {
-// Web completions reach the main thread at the start of a frame; tweens step after Update.
-void RegisterEngineSystems() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    web::SetErrorHandler([](std::string_view m) { Log::Error(std::string("web: ") + std::string(m)); });
-    tween::Tweens::SetErrorHandler(
-        [](std::string_view m) { Log::Exception(std::string("tween: ") + std::string(m)); });
-    Player::AddSystem(Player::Phase::FrameStart, [] { web::PumpCompletions(); });
-    Player::AddSystem(Player::Phase::AfterUpdate,
-                      [] { tween::Tweens::Update(Time::deltaTime, Time::unscaledDeltaTime); });
-}
-}  // namespace
-
 Player::Player(std::shared_ptr<Clock> clock) {
-    RegisterEngineSystems();
     if (clock) {
         clock_ = std::move(clock);
         manual_ = dynamic_cast<ManualClock*>(clock_.get());

@@ -35,7 +35,8 @@ public:
 
     enum class Phase { FrameStart, AfterUpdate, AfterLateUpdate };
     using System = std::function<void()>;
-    // Engine services stepped by the frame (web completions, tweens).
+    // Services stepped by the frame (web completions, tweens); each module registers its
+    // own, so the frame loop knows none of them.
     static void AddSystem(Phase phase, System system);
 
 private:

@@ -1,7 +1,5 @@
 #include "engine/scene/scene.h"
 
-#include "engine/assets/asset.h"
-
 #include <algorithm>
 
 #include "engine/core/log.h"
@@ -159,7 +157,8 @@ void World::RunPendingDestroys() {
             if (!o) continue;
             if (auto* go = dynamic_cast<GameObject*>(o)) DestroyObjectNow(go);
             else if (auto* c = dynamic_cast<Component*>(o)) DestroyComponentNow(c);
-            else if (dynamic_cast<Asset*>(o)) DestroyAsset(o);  // textures, materials, sprites
+            else
+                o->DestroyOutsideScene();  // textures, materials, sprites
         }
     }
     Compact();
@@ -199,7 +198,8 @@ void DestroyImmediate(Object* object) {
     auto& w = detail::World::Get();
     if (auto* go = dynamic_cast<GameObject*>(object)) w.DestroyObjectNow(go);
     else if (auto* c = dynamic_cast<Component*>(object)) w.DestroyComponentNow(c);
-    else if (dynamic_cast<Asset*>(object)) DestroyAsset(object);
+    else
+        object->DestroyOutsideScene();
     w.Compact();
 }
 

@@ -487,6 +487,10 @@ void TweenManager::Guard(const std::shared_ptr<detail::TweenCore>& core, F&& f) 
     }
 }
 
+// Steps every tween after the frame's Update and sends callback failures to the engine
+// log. Called by whoever sets up the frame loop; later calls do nothing.
+void RegisterFrameSystem();
+
 }  // namespace engine::tween
 
 #include "engine/tween/tween_values.h"

@@ -170,5 +170,8 @@ bool WaitForCompletion(const WebRequest& request,
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 // Receives the text of exceptions thrown by completion callbacks (default: stderr).
 void SetErrorHandler(std::function<void(std::string_view)> handler);
+// Pumps completions at the start of every frame and sends callback failures to the engine
+// log. Called by whoever sets up the frame loop; later calls do nothing.
+void RegisterFrameSystem();
 
 }  // namespace engine::web

@@ -11,6 +11,8 @@
 #include "engine/core/time.h"
 #include "engine/scene/player.h"
 #include "engine/scene/scene.h"
+#include "engine/tween/tween.h"
+#include "engine/web/web_request.h"
 
 namespace corva::testing {
 
@@ -23,6 +25,9 @@ protected:
         engine::Application::Reset();
         clock = std::make_shared<engine::ManualClock>();
         player = std::make_unique<engine::Player>(clock);
+        // The frame services the product's main() registers.
+        engine::web::RegisterFrameSystem();
+        engine::tween::RegisterFrameSystem();
     }
     void TearDown() override {
         engine::ResetWorld();

@@ -19,7 +19,7 @@
 #include "client/content/path_utils.h"
 #include "client/core/core_helper.h"
 #include "client/core/game_client.h"
-#include "client/scripting/lua_const.h"
+#include "client/core/lua_const.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/tween/tween.h"

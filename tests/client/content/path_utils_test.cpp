@@ -6,7 +6,7 @@
 
 #include "client/content/obb_folder.h"
 #include "client/content/path_utils.h"
-#include "client/scripting/lua_const.h"
+#include "client/core/lua_const.h"
 #include "support/engine_fixture.h"
 
 namespace corva {

@@ -22,8 +22,8 @@
 #include "engine/assets/content_packer.h"
 #include "engine/assets/file_io.h"
 #include "engine/assets/resources.h"
+#include "engine/assets/scene_loading.h"
 #include "engine/render/lighting.h"
-#include "engine/scene/scene_loading.h"
 #include "loader_fixture.h"
 
 namespace corva::testing {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/content/scene_loader.h"
-#include "client/scripting/scene_events.h"
+#include "client/core/scene_events.h"
 #include "scene_fixture.h"
 
 namespace corva {

@@ -5,7 +5,7 @@
 
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/bundle_writer.h"
-#include "engine/scene/scene_loading.h"
+#include "engine/assets/scene_loading.h"
 #include "support/engine_fixture.h"
 
 namespace corva {

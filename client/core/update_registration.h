@@ -1,12 +1,13 @@
 #pragma once
 // The start-up manager's registration of per-frame work: services of every subsystem add
 // their update, late-update and fixed-update actions here, and they go unchanged to the
-// lists of SchedulerService. Inline, so the services below start-up need only this header.
+// lists of SchedulerService. Kept in core, below every service; GameManager offers the same
+// calls to the scripts.
 
 #include "client/core/delegate.h"
 #include "client/core/scheduler_service.h"
 
-namespace corva::startup {
+namespace corva {
 
 struct UpdateRegistration {
     static void AddUpdateDelegate(const Action& action) { SchedulerService::AddUpdate(action); }
@@ -27,4 +28,4 @@ struct UpdateRegistration {
     }
 };
 
-}  // namespace corva::startup
+}  // namespace corva

@@ -1,4 +1,4 @@
-#include "client/scripting/lua_const.h"
+#include "client/core/lua_const.h"
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"

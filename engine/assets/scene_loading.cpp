@@ -1,4 +1,4 @@
-#include "engine/scene/scene_loading.h"
+#include "engine/assets/scene_loading.h"
 
 #include <algorithm>
 #include <map>

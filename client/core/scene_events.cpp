@@ -1,4 +1,4 @@
-#include "client/scripting/scene_events.h"
+#include "client/core/scene_events.h"
 
 #include <algorithm>
 
