@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -28,9 +29,28 @@ void PutLe32(uint8_t* p, uint32_t v) {
     p[2] = uint8_t(v >> 16);
     p[3] = uint8_t(v >> 24);
 }
-uint32_t Hash3(const uint8_t* p) {
-    const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+uint32_t HashOf(uint32_t v) {
     return ((v >> 12) ^ v) & kHashMask;
+}
+uint32_t Hash3(const uint8_t* p) {
+    return HashOf(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
+}
+
+// How far a and b agree from byte 3 on (the first 3 are known equal), up to limit; both
+// may be read up to limit.
+size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
+    size_t len = 3;
+    if constexpr (std::endian::native == std::endian::little) {
+        while (len + 8 <= limit) {
+            uint64_t x, y;
+            std::memcpy(&x, a + len, 8);
+            std::memcpy(&y, b + len, 8);
+            if (x != y) return len + static_cast<size_t>(std::countr_zero(x ^ y)) / 8;
+            len += 8;
+        }
+    }
+    while (len < limit && a[len] == b[len]) ++len;
+    return len;
 }
 
 bool Fail(std::string* error, const char* text) {
@@ -66,9 +86,12 @@ void Store(std::span<const uint8_t> src, std::vector<uint8_t>& out) {
 
 void Compress(std::span<const uint8_t> src, std::vector<uint8_t>& out) {
     const size_t n = src.size();
-    out.clear();
-    if (n == 0) return;
-    // Worst case: every byte a literal, one control word per 31 of them.
+    if (n == 0) {
+        out.clear();
+        return;
+    }
+    // Worst case: every byte a literal, one control word per 31 of them. Every byte up to
+    // the end is written, so what a reused buffer held needs no clearing.
     out.resize(kLongHeader + 4 + n + (n / 31 + 1) * 4);
     uint8_t* dst = out.data();
     const uint8_t* s = src.data();
@@ -95,21 +118,27 @@ void Compress(std::span<const uint8_t> src, std::vector<uint8_t>& out) {
             di += 4;
             cword = 1u << 31;
         }
-        const uint32_t h = Hash3(s + si);
+        const uint32_t head = Le32(s + si) & 0xFFFFFF;
+        const uint32_t h = HashOf(head);
         const uint32_t c = st.count[h];
         const size_t remaining = std::min(kMaxMatch, n - si - kMatchEndGuard);
         size_t best = 0;
         size_t bestOffset = 0;
-        for (uint32_t m = 0; m < kBucketDepth && m < c; ++m) {
-            const size_t o = st.pos[h][m];
-            if (si - o < 3 || s[o] != s[si] || s[o + 1] != s[si + 1] || s[o + 2] != s[si + 2])
-                continue;
-            size_t len = 3;
-            while (len < remaining && s[o + len] == s[si + len]) ++len;
-            // Longest wins; on a tie the nearest.
-            if (len > best || (len == best && si - o < bestOffset)) {
+        // Longest wins; on a tie the nearest. The bucket is a ring in insertion order, so
+        // walking it newest first meets the nearest first, and a farther one must be longer.
+        const uint32_t candidates = std::min<uint32_t>(kBucketDepth, c);
+        for (uint32_t k = 0; k < candidates; ++k) {
+            const size_t o = st.pos[h][(c - 1 - k) & (kBucketDepth - 1)];
+            const size_t offset = si - o;
+            if (offset < 3 || (Le32(s + o) & 0xFFFFFF) != head) continue;
+            if (best != 0) {
+                if (best == remaining) break;
+                if (Le32(s + o + best - 3) != Le32(s + si + best - 3)) continue;
+            }
+            const size_t len = MatchLength(s + o, s + si, remaining);
+            if (len > best) {
                 best = len;
-                bestOffset = si - o;
+                bestOffset = offset;
             }
         }
         st.pos[h][c & (kBucketDepth - 1)] = static_cast<uint32_t>(si);
@@ -117,7 +146,8 @@ void Compress(std::span<const uint8_t> src, std::vector<uint8_t>& out) {
 
         if (best >= 3 && bestOffset < kMaxOffset) {
             for (size_t u = 1; u < best; ++u) {
-                const uint32_t h2 = Hash3(s + si + u);
+                const uint32_t v = Le32(s + si + u) & 0xFFFFFF;
+                const uint32_t h2 = HashOf(v);
                 const uint32_t c2 = st.count[h2]++;
                 st.pos[h2][c2 & (kBucketDepth - 1)] = static_cast<uint32_t>(si + u);
             }
@@ -195,46 +225,236 @@ bool ReadHeader(std::span<const uint8_t> block, BlockInfo& info, std::string* er
     return true;
 }
 
-bool Decompress(std::span<const uint8_t> block, std::vector<uint8_t>& out, size_t maxSize,
-                std::string* error) {
-    out.clear();
-    if (block.empty()) return true;
-    BlockInfo info;
-    if (!ReadHeader(block, info, error)) return false;
-    if (info.rawSize > maxSize) return Fail(error, "decompressed size above the cap");
-    const uint8_t* s = block.data() + info.headerSize;
-    const size_t sn = info.blockSize - info.headerSize;
+namespace {
 
-    if (!info.compressed) {
-        // Stored; padding after the data is tolerated.
-        if (sn < info.rawSize) return Fail(error, "stored block shorter than its size");
-        out.assign(s, s + info.rawSize);
-        return true;
-    }
-    if (info.rawSize > sn * kMaxExpansion)
-        return Fail(error, "decompressed size impossible for the block");
+// Room the fast loop keeps free past what an item writes: wide copies run over their end.
+constexpr size_t kCopySlop = 16;
+constexpr uint32_t kUnset = 0xFFFFFFFF;
 
-    out.resize(info.rawSize);
-    uint8_t* d = out.data();
-    const size_t dn = info.rawSize;
-    const bool level1 = info.level == 1;
-    const int64_t lastMatchStart = static_cast<int64_t>(dn) - kLiteralTail;
-
-    // Level 1 refers to earlier output by hash; the table follows the encoder's updates.
-    std::array<uint32_t, kHashMask + 1> table;
-    constexpr uint32_t kUnset = 0xFFFFFFFF;
-    if (level1) table.fill(kUnset);
-    int64_t lastHashed = -1;
-    auto hashUpTo = [&](int64_t max) {
-        while (lastHashed < max) {
-            ++lastHashed;
-            table[Hash3(d + lastHashed)] = static_cast<uint32_t>(lastHashed);
-        }
-    };
-
+// State of one block decode, handed from the fast loop to the checked one.
+struct Decoder {
+    const uint8_t* s;
+    size_t sn;
+    uint8_t* d;
+    size_t dn;
+    int64_t lastMatchStart;
+    uint32_t* table;  // level 1 only, cleared on first use
     size_t si = 0;
     size_t di = 0;
     uint32_t cword = 1;
+    int64_t lastHashed = -1;
+    bool tableReady = false;
+};
+
+// Level 1 refers to earlier output by hash; the table follows the encoder's updates.
+inline void HashUpTo(const uint8_t* d, uint32_t* table, int64_t& lastHashed, int64_t max) {
+    while (lastHashed < max) {
+        ++lastHashed;
+        table[Hash3(d + lastHashed)] = static_cast<uint32_t>(lastHashed);
+    }
+}
+
+// Literals are hashed only when a match is about to read the table, and the table is
+// cleared only then: the same entries as hashing after every literal run, and no 16 KiB
+// clear for a block without matches.
+inline void CatchUp(const uint8_t* d, uint32_t* table, bool& ready, int64_t& lastHashed,
+                    size_t di) {
+    if (!ready) {
+        std::memset(table, 0xFF, (kHashMask + 1) * sizeof *table);
+        ready = true;
+    }
+    HashUpTo(d, table, lastHashed, static_cast<int64_t>(di) - 3);
+}
+
+uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Forward copy of len bytes from offset back, as a byte loop would do it (the source may
+// overlap what is written). Writes up to kCopySlop bytes past the end.
+inline void CopyMatch(uint8_t* d, size_t offset, size_t len) {
+    const uint8_t* from = d - offset;
+    uint8_t* const end = d + len;
+    if (offset >= 16) {
+        do {
+            std::memcpy(d, from, 16);
+            d += 16;
+            from += 16;
+        } while (d < end);
+    } else if (offset >= 8 || std::endian::native != std::endian::little) {
+        if (offset < 8) {
+            for (size_t k = 0; k < len; ++k) d[k] = from[k];
+            return;
+        }
+        do {
+            std::memcpy(d, from, 8);
+            d += 8;
+            from += 8;
+        } while (d < end);
+    } else {
+        // A short period is built up in a register and rotated from store to store:
+        // reading back what was just written would stall on every 8 bytes.
+        const unsigned p = static_cast<unsigned>(offset);
+        uint64_t v = Load64(from) & (~uint64_t(0) >> (64 - 8 * p));
+        for (unsigned have = p; have < 8; have *= 2) v |= v << (8 * have);
+        const unsigned r = 8 % p;
+        const unsigned down = 8 * r;
+        const unsigned up = 8 * (p - r);
+        do {
+            std::memcpy(d, &v, 8);
+            d += 8;
+            v = (v >> down) | (v << up);
+        } while (d < end);
+    }
+}
+
+// Exactly n bytes, two overlapping moves for the short lengths of the literal tail.
+inline void CopyExact(uint8_t* d, const uint8_t* s, size_t n) {
+    if (n > 32) {
+        std::memcpy(d, s, n);
+    } else if (n >= 16) {
+        std::memcpy(d, s, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 4, s + n - 4, 4);
+    } else {
+        for (size_t k = 0; k < n; ++k) d[k] = s[k];
+    }
+}
+
+// The same for a match too close to the end of the output for the slop: wide copies for
+// all but the last kCopySlop bytes, then bytes.
+inline void CopyMatchNearEnd(uint8_t* d, size_t offset, size_t len) {
+    size_t k = 0;
+    if (len > kCopySlop) {
+        k = len - kCopySlop;
+        CopyMatch(d, offset, k);
+    }
+    const uint8_t* from = d - offset;
+    for (; k < len; ++k) d[k] = from[k];
+}
+
+// Decodes while every item is far enough from both ends to need no exact-length copies
+// and cannot reach the literal-only end zone; stops at the first item that does, or that
+// is malformed, leaving the state for DecodeChecked to carry on from.
+template <bool kLevel1>
+void DecodeFast(Decoder& st) {
+    const uint8_t* const s = st.s;
+    uint8_t* const d = st.d;
+    const size_t sn = st.sn;
+    const size_t dn = st.dn;
+    const int64_t lastMatchStart = st.lastMatchStart;
+    uint32_t* const table = st.table;
+    size_t si = st.si;
+    size_t di = st.di;
+    uint32_t cword = st.cword;
+    int64_t lastHashed = st.lastHashed;
+    bool ready = st.tableReady;
+
+    for (;;) {
+        if (cword == 1) {
+            if (sn - si < 8) break;
+            // A word without a marker above its first bit is left to the checked loop.
+            const uint32_t next = Le32(s + si);
+            if (next <= 1) break;
+            cword = next;
+            si += 4;
+        }
+        if (sn - si < 4) break;
+        const uint32_t f = Le32(s + si);
+        if (cword & 1) {
+            size_t len;
+            size_t need;
+            size_t offset;
+            if constexpr (kLevel1) {
+                const uint32_t h = (f >> 4) & kHashMask;
+                if (f & 0xF) {
+                    len = (f & 0xF) + 2;
+                    need = 2;
+                } else {
+                    len = (f >> 16) & 0xFF;
+                    need = 3;
+                }
+                CatchUp(d, table, ready, lastHashed, di);
+                if (table[h] == kUnset || len < 3) break;
+                offset = di - table[h];
+            } else {
+                if ((f & 3) == 0) {
+                    offset = (f & 0xFF) >> 2;
+                    len = 3;
+                    need = 1;
+                } else if ((f & 2) == 0) {
+                    offset = (f & 0xFFFF) >> 2;
+                    len = 3;
+                    need = 2;
+                } else if ((f & 1) == 0) {
+                    offset = (f & 0xFFFF) >> 6;
+                    len = ((f >> 2) & 15) + 3;
+                    need = 2;
+                } else if ((f & 127) != 3) {
+                    offset = (f >> 7) & 0x1FFFF;
+                    len = ((f >> 2) & 0x1F) + 2;
+                    need = 3;
+                } else {
+                    offset = f >> 15;
+                    len = ((f >> 7) & 255) + 3;
+                    need = 4;
+                }
+                if (offset == 0 || offset > di) break;
+            }
+            if (dn - di >= len + kCopySlop) {
+                CopyMatch(d + di, offset, len);
+            } else {
+                if (len > dn - di) break;
+                CopyMatchNearEnd(d + di, offset, len);
+            }
+            si += need;
+            di += len;
+            cword >>= 1;
+            if constexpr (kLevel1) {
+                HashUpTo(d, table, lastHashed, static_cast<int64_t>(di - len));
+                lastHashed = static_cast<int64_t>(di) - 1;
+            }
+        } else {
+            // The whole run of literals up to the next set bit in one copy.
+            const size_t run = static_cast<size_t>(std::countr_zero(cword));
+            if (static_cast<int64_t>(di + run) > lastMatchStart) break;
+            if (run <= 8) {
+                if (sn - si < 8 || dn - di < 8) break;
+                std::memcpy(d + di, s + si, 8);
+            } else {
+                if (sn - si < 32 || dn - di < 32) break;
+                std::memcpy(d + di, s + si, 16);
+                std::memcpy(d + di + 16, s + si + 16, 16);
+            }
+            si += run;
+            di += run;
+            cword >>= run;
+        }
+    }
+    st.si = si;
+    st.di = di;
+    st.cword = cword;
+    st.lastHashed = lastHashed;
+    st.tableReady = ready;
+}
+
+// Item by item with every check, exact copies only: the ends of a block, and whatever
+// the fast loop would not take.
+bool DecodeChecked(Decoder& st, bool level1, std::string* error) {
+    const uint8_t* const s = st.s;
+    uint8_t* const d = st.d;
+    const size_t sn = st.sn;
+    const size_t dn = st.dn;
+    size_t si = st.si;
+    size_t di = st.di;
+    uint32_t cword = st.cword;
     for (;;) {
         if (cword == 1) {
             if (sn - si < 4) return Fail(error, "truncated control word");
@@ -243,7 +463,11 @@ bool Decompress(std::span<const uint8_t> block, std::vector<uint8_t>& out, size_
         }
         // Up to 4 code bytes; what lies past the block reads as zero and is never used.
         uint32_t f = 0;
-        for (size_t k = 0; k < 4 && si + k < sn; ++k) f |= uint32_t(s[si + k]) << (8 * k);
+        if (sn - si >= 4) {
+            f = Le32(s + si);
+        } else {
+            for (size_t k = 0; si + k < sn; ++k) f |= uint32_t(s[si + k]) << (8 * k);
+        }
 
         if (cword & 1) {
             cword >>= 1;
@@ -259,8 +483,9 @@ bool Decompress(std::span<const uint8_t> block, std::vector<uint8_t>& out, size_
                     len = (f >> 16) & 0xFF;
                     need = 3;
                 }
-                if (table[h] == kUnset) return Fail(error, "match refers to an unset hash");
-                from = table[h];
+                CatchUp(d, st.table, st.tableReady, st.lastHashed, di);
+                if (st.table[h] == kUnset) return Fail(error, "match refers to an unset hash");
+                from = st.table[h];
                 if (len < 3) return Fail(error, "bad match length");
             } else {
                 size_t offset;
@@ -296,33 +521,96 @@ bool Decompress(std::span<const uint8_t> block, std::vector<uint8_t>& out, size_
             for (size_t k = 0; k < len; ++k) d[di + k] = d[from + k];
             di += len;
             if (level1) {
-                hashUpTo(static_cast<int64_t>(di - len));
-                lastHashed = static_cast<int64_t>(di) - 1;
+                HashUpTo(d, st.table, st.lastHashed, static_cast<int64_t>(di - len));
+                st.lastHashed = static_cast<int64_t>(di) - 1;
             }
-        } else if (static_cast<int64_t>(di) < lastMatchStart) {
+        } else if (static_cast<int64_t>(di) < st.lastMatchStart) {
             // The literals before the next set bit, at most 4 at a time.
             size_t run = 0;
             while (run < 4 && !((cword >> run) & 1)) ++run;
             if (sn - si < run) return Fail(error, "truncated literals");
             if (dn - di < run) return Fail(error, "literals run past the end");
-            std::memcpy(d + di, s + si, run);
+            for (size_t k = 0; k < run; ++k) d[di + k] = s[si + k];
             si += run;
             di += run;
             cword >>= run;
-            if (level1) hashUpTo(static_cast<int64_t>(di) - 3);
         } else {
+            // Literals only from here, whatever the bits say; control words are skipped.
             while (di < dn) {
                 if (cword == 1) {
                     si += 4;
                     cword = 1u << 31;
                 }
-                if (si >= sn) return Fail(error, "truncated literal tail");
-                d[di++] = s[si++];
-                cword >>= 1;
+                // The items left in this control word (all the rest when it has no marker).
+                const size_t inWord =
+                    cword ? static_cast<size_t>(std::bit_width(cword)) - 1 : dn - di;
+                const size_t take = std::min(inWord, dn - di);
+                if (si >= sn || sn - si < take) return Fail(error, "truncated literal tail");
+                CopyExact(d + di, s + si, take);
+                si += take;
+                di += take;
+                if (take < 32) cword >>= take;
             }
             return true;
         }
     }
+}
+
+}  // namespace
+
+bool Decompress(std::span<const uint8_t> block, std::vector<uint8_t>& out, size_t maxSize,
+                std::string* error) {
+    // Nothing half-decoded is left behind on a failure.
+    auto fail = [&](const char* text) {
+        out.clear();
+        return Fail(error, text);
+    };
+    if (block.empty()) {
+        out.clear();
+        return true;
+    }
+    BlockInfo info;
+    if (!ReadHeader(block, info, error)) {
+        out.clear();
+        return false;
+    }
+    if (info.rawSize > maxSize) return fail("decompressed size above the cap");
+    const uint8_t* s = block.data() + info.headerSize;
+    const size_t sn = info.blockSize - info.headerSize;
+
+    if (!info.compressed) {
+        // Stored; padding after the data is tolerated.
+        if (sn < info.rawSize) return fail("stored block shorter than its size");
+        out.assign(s, s + info.rawSize);
+        return true;
+    }
+    if (info.rawSize > sn * kMaxExpansion)
+        return fail("decompressed size impossible for the block");
+
+    // Every byte is written before it is read, so a reused buffer needs no clearing.
+    out.resize(info.rawSize);
+    std::array<uint32_t, kHashMask + 1> table;
+    Decoder st{.s = s,
+               .sn = sn,
+               .d = out.data(),
+               .dn = info.rawSize,
+               .lastMatchStart = static_cast<int64_t>(info.rawSize) - kLiteralTail,
+               .table = table.data()};
+    const bool level1 = info.level == 1;
+    // Tiny blocks are all end: the checked loop alone is quicker.
+    const bool fast = info.rawSize >= 32;
+    if (fast) {
+        if (level1) {
+            DecodeFast<true>(st);
+        } else {
+            DecodeFast<false>(st);
+        }
+    }
+    if (!DecodeChecked(st, level1, error)) {
+        out.clear();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace corva::qlz

@@ -95,6 +95,28 @@ TEST(QuicklzTest, RoundTrips) {
     }
 }
 
+TEST(QuicklzTest, RepeatsOfEveryShortPeriodRoundTripUpToTheEnd) {
+    // Matches that overlap their own output, of each period the copy treats apart, long
+    // and short, ending at or near the end of the output; decoded into one reused buffer.
+    std::mt19937 rng(3);
+    std::vector<uint8_t> block, back(100000, 0xAA);
+    for (size_t period = 1; period <= 40; ++period) {
+        for (size_t runLength : {3u, 17u, 40u, 300u, 5000u}) {
+            for (size_t tail : {0u, 5u, 11u, 12u, 30u}) {
+                std::vector<uint8_t> input(7);
+                for (auto& b : input) b = static_cast<uint8_t>(rng());
+                std::vector<uint8_t> unit(period);
+                for (auto& b : unit) b = static_cast<uint8_t>(rng());
+                for (size_t k = 0; k < period + runLength; ++k) input.push_back(unit[k % period]);
+                for (size_t k = 0; k < tail; ++k) input.push_back(static_cast<uint8_t>(rng()));
+                qlz::Compress(input, block);
+                ASSERT_TRUE(qlz::Decompress(block, back)) << period << " " << runLength;
+                ASSERT_EQ(back, input) << period << " " << runLength << " " << tail;
+            }
+        }
+    }
+}
+
 std::vector<uint8_t> Long(uint8_t flags, uint32_t blockSize, uint32_t rawSize,
                           std::vector<uint8_t> rest) {
     std::vector<uint8_t> b{flags};
@@ -147,10 +169,12 @@ TEST(QuicklzTest, MalformedBlocksAreRefusedCleanly) {
         {"block size below its header", Long(0x4F, 4, 1, {0x61}), qlz::kDefaultMaxSize},
     };
     for (const auto& c : cases) {
-        std::vector<uint8_t> out;
+        // Nothing of an earlier message nor half a decode is left in the buffer.
+        std::vector<uint8_t> out(64, 0x5A);
         std::string error;
         EXPECT_FALSE(qlz::Decompress(c.block, out, c.cap, &error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_TRUE(out.empty()) << c.what;
     }
 }
 
