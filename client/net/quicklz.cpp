@@ -145,12 +145,20 @@ void Compress(std::span<const uint8_t> src, std::vector<uint8_t>& out) {
         st.count[h] = static_cast<uint8_t>(c + 1);
 
         if (best >= 3 && bestOffset < kMaxOffset) {
+            // A run sends every position to one bucket: its counter stays in a register.
+            uint32_t runH = h;
+            uint8_t runC = st.count[h];
             for (size_t u = 1; u < best; ++u) {
-                const uint32_t v = Le32(s + si + u) & 0xFFFFFF;
-                const uint32_t h2 = HashOf(v);
-                const uint32_t c2 = st.count[h2]++;
-                st.pos[h2][c2 & (kBucketDepth - 1)] = static_cast<uint32_t>(si + u);
+                const uint32_t h2 = HashOf(Le32(s + si + u) & 0xFFFFFF);
+                if (h2 != runH) {
+                    st.count[runH] = runC;
+                    runH = h2;
+                    runC = st.count[h2];
+                }
+                st.pos[h2][runC & (kBucketDepth - 1)] = static_cast<uint32_t>(si + u);
+                ++runC;
             }
+            st.count[runH] = runC;
             cword = (cword >> 1) | (1u << 31);
             si += best;
             const uint32_t off = static_cast<uint32_t>(bestOffset);
