@@ -1,20 +1,26 @@
 // corva: the headless client. Builds the first scene, runs frames in real time until the
 // scripts quit or the frame/second limit is reached, then shuts down in order. The exit
-// status is 0 unless start-up failed (1) or the command line was wrong (2).
+// status is 0 unless start-up failed, a package did not unpack, a script ran past the
+// limit (1), the scripts quit with a status of their own, or the command line was wrong (2).
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "client/content/packages/assets_util.h"
 #include "client/content/packages/decompressed_ui.h"
 #include "client/content/packages/zip.h"
+#include "client/scripting/lua_watchdog.h"
 #include "client/startup/first_scene.h"
 #include "client/startup/game_main.h"
 #include "client/startup/game_manager.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/core/time.h"
 #include "engine/scene/player.h"
 #include "engine/scene/scene.h"
 #include "engine/tween/tween.h"
@@ -151,6 +157,10 @@ int main(int argc, char** argv) {
     engine::Log::Info("corva: starting on " + engine::Application::PlatformName() + ", data " +
                       engine::Application::persistentDataPath + ", content " +
                       engine::Application::streamingAssetsPath);
+    if (const std::string why = engine::Prefs::LoadError(); !why.empty()) {
+        engine::Log::Error("corva: start-up failed: the settings cannot be read: " + why);
+        return 1;
+    }
 
     corva::startup::FirstScene::Build([&opt](corva::GameMain& main) {
         if (opt.serverPort == 0) return;
@@ -177,9 +187,48 @@ int main(int argc, char** argv) {
         engine::Application::Quit();
     });
 
+    // A limited run ends at its limit even inside a script that never returns: the watchdog
+    // breaks a frame that runs past the deadline (with a second's grace for a frame that was
+    // already running) or longer than its threshold, and the run stops as failed.
+    std::unique_ptr<corva::LuaWatchdog> watchdog;
+    if (opt.frames > 0 || opt.seconds > 0) {
+        corva::LuaWatchdog::Options w;
+        if (opt.seconds > 0) w.deadline = engine::SystemClock().Now() + opt.seconds + 1.0;
+        watchdog = std::make_unique<corva::LuaWatchdog>(std::move(w));
+        watchdog->Start();
+        // Timed from each frame's start to the next one's, so every step of a frame counts.
+        engine::Player::AddSystem(engine::Player::Phase::FrameStart,
+                                  [w = watchdog.get()] { w->FrameBegin(); });
+        engine::Player::AddSystem(
+            engine::Player::Phase::AfterLateUpdate, [&status, w = watchdog.get()] {
+                if (w->breaks() == 0 || status != 0) return;
+                status = 1;
+                engine::Log::Error("corva: a script ran past the run's limit; stopping");
+                engine::Application::Quit();
+            });
+        watchdog->FrameBegin();
+    }
+
     const int64_t frames = player.Run(opt.frames, opt.seconds);
     engine::Log::Info("corva: stopped after " + std::to_string(frames) + " frames");
+    if (watchdog) {
+        watchdog->Stop();
+        if (status == 0 && watchdog->breaks() > 0) {
+            status = 1;
+            engine::Log::Error("corva: a script ran past the run's limit");
+        }
+    }
     corva::Zip::JoinWorkers();
+    if (status == 0 && !corva::AssetsUtil::unpackFailure.empty()) {
+        status = 1;
+        engine::Log::Error("corva: the content did not unpack: " +
+                           corva::AssetsUtil::unpackFailure);
+    }
+    if (status == 0 && engine::Application::exitCode != 0) {
+        status = engine::Application::exitCode;
+        engine::Log::Error("corva: the scripts ended the run with status " +
+                           std::to_string(status));
+    }
     engine::ResetWorld();
     return status;
 }
