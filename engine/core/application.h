@@ -41,7 +41,7 @@ struct Application {
     static inline bool quitRequested = false;
     static inline bool isPlaying = true;
 
-    static void Reset();  // defaults, for tests
+    static void Reset();  // every fact back to its start value, for tests
 };
 
 struct Screen {
@@ -52,6 +52,8 @@ struct Screen {
     static inline int sleepTimeout = -2;  // system setting
     static void SetResolution(int w, int h, bool full) { width = w; height = h; fullScreen = full; }
     static constexpr int NeverSleep = -1;
+
+    static void Reset();  // start values, for tests
 };
 
 }  // namespace engine
