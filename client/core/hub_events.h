@@ -15,8 +15,8 @@ class AssetBundle;
 
 namespace corva {
 
-namespace Network {
 enum class DisType : int;
+namespace Network {
 class ProtoMessage;
 }  // namespace Network
 
@@ -41,7 +41,7 @@ inline constexpr HubEvent<Network::ProtoMessage> Network_RecvMessage{"Network_Re
 // ip, port, whether it is the game server.
 inline constexpr HubEvent<std::string, int, bool> Network_OnConnected{"Network_OnConnected"};
 // ip, port, why, the error text.
-inline constexpr HubEvent<std::string, int, Network::DisType, std::string> Network_OnDisConnected{
+inline constexpr HubEvent<std::string, int, DisType, std::string> Network_OnDisConnected{
     "Network_OnDisConnected"};
 
 // A Lua call by name with its arguments; also a request of that name answering the results.

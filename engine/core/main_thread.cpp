@@ -21,11 +21,11 @@ bool IsCurrent() {
 }
 
 #ifndef NDEBUG
-void Assert(std::source_location where) {
+void Assert(const char* file, int line, const char* function) {
     if (IsCurrent()) return;
     // Not through the log: the log itself hands lines of other threads to the main thread.
-    std::fprintf(stderr, "%s:%u: %s: main thread only, called from another thread\n",
-                 where.file_name(), static_cast<unsigned>(where.line()), where.function_name());
+    std::fprintf(stderr, "%s:%d: %s: main thread only, called from another thread\n", file, line,
+                 function);
     std::abort();
 }
 #endif

@@ -56,12 +56,6 @@ bool IsToken(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), IsTokenChar);
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 // Hand-over to the main thread.
 struct MainQueue {
     std::mutex mutex;
