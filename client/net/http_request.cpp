@@ -16,7 +16,7 @@
 #include <stdexcept>
 
 #include "client/core/core_helper.h"
-#include "client/core/core_wrap.h"
+#include "client/core/hub_events.h"
 #include "client/core/corva_main.h"
 #include "client/core/json_text.h"
 #include "client/core/main_thread_action_queue.h"
@@ -631,7 +631,7 @@ void HttpRequest::HttpUploadFileToAws(const std::string& bucket, const std::stri
         MainThreadActionQueue::Add([logLine, errorText] {
             engine::Log::Error(logLine);
             // The scripting API's Lua call, published on the hub (net sits below scripting).
-            CorvaMain::Instance()->Notify(CoreWrap::Events::Core_CallLua,
+            CorvaMain::Instance()->Notify(HubEvents::Core_CallLua,
                                           std::string("PlayerModel.PostPic2AWSErroTips"),
                                           ObjectArray{errorText});
         });
