@@ -16,8 +16,8 @@
 #include <stdexcept>
 
 #include "client/core/core_helper.h"
-#include "client/core/hub_events.h"
 #include "client/core/corva_main.h"
+#include "client/core/hub_events.h"
 #include "client/core/json_text.h"
 #include "client/core/main_thread_action_queue.h"
 #include "engine/core/log.h"
