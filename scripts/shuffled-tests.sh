@@ -4,7 +4,7 @@
 #   scripts/shuffled-tests.sh BUILD_DIR SEED [JOBS]
 # The seed is printed first; the same seed gives the same order.
 set -u
-build=${1:?build folder}
+build=$(cd "${1:?build folder}" && pwd) || exit 2
 seed=${2:?seed}
 jobs=${3:-8}
 echo "shuffled test runs: seed $seed (again with: make test GTEST_SEED=$seed)"

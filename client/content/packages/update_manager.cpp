@@ -257,7 +257,8 @@ void UpdateManager::OnDownloadFile(const std::vector<std::string>& parameters) {
         auto& client = t->client->client;
         client.SetProgressHandler([raw](const engine::web::DownloadProgress& p) {
             raw->client->OnDownloadProgressChanged();
-            GetInstance().OnSyncEvent(
+            // The downloader's thread: the text goes to the main thread, which owns the manager.
+            OnSyncEvent(
                 NotiData(NotiConst::UPDATE_PROGRESS, raw->relativePath + "|" +
                                                          std::to_string(p.bytesReceived) + "|" +
                                                          std::to_string(p.totalBytesToReceive)));
