@@ -258,10 +258,9 @@ void UpdateManager::OnDownloadFile(const std::vector<std::string>& parameters) {
         client.SetProgressHandler([raw](const engine::web::DownloadProgress& p) {
             raw->client->OnDownloadProgressChanged();
             // The downloader's thread: the text goes to the main thread, which owns the manager.
-            OnSyncEvent(
-                NotiData(NotiConst::UPDATE_PROGRESS, raw->relativePath + "|" +
-                                                         std::to_string(p.bytesReceived) + "|" +
-                                                         std::to_string(p.totalBytesToReceive)));
+            OnSyncEvent(NotiData(NotiConst::UPDATE_PROGRESS,
+                                 raw->relativePath + "|" + std::to_string(p.bytesReceived) + "|" +
+                                     std::to_string(p.totalBytesToReceive)));
         });
         client.SetCompletedHandler([raw](const engine::web::DownloadCompletion& c) {
             // Owned here until this handler returns; the client may be destroyed from inside.
