@@ -22,9 +22,14 @@ build-fuzz: deps
 check-layers:
 	@bash scripts/check-layers.sh
 
-# Include directions, unit tests, then a short smoke run of every fuzz target.
+# Include directions, unit tests (one process per test), then each test binary once whole
+# in a shuffled order, then a short smoke run of every fuzz target. The shuffle seed is
+# random unless given (make test GTEST_SEED=123) and printed, so a failing order can be
+# run again.
+GTEST_SEED ?= $(shell shuf -i 1-99999 -n 1)
 test: check-layers build-dev build-fuzz
 	@ctest --preset dev
+	@bash scripts/shuffled-tests.sh build/dev $(GTEST_SEED) $(JOBS)
 	@ctest --preset fuzz
 
 # A longer fuzz run: make fuzz FUZZ_SECONDS=600

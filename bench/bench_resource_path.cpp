@@ -15,13 +15,14 @@
 #include "client/content/resource_map.h"
 #include "client/content/resource_node.h"
 #include "client/core/game_client.h"
-#include "support/fake_game_client.h"
-#include "engine/assets/asset_bundle_manifest.h"
+#include "engine//assets/asset_bundle_manifest.h"
 #include "engine/assets/bundle_writer.h"
 #include "engine/assets/file_io.h"
 #include "engine/assets/text_asset.h"
 #include "engine/core/log.h"
+#include "engine/core/main_thread.h"
 #include "engine/scene/game_object.h"
+#include "support/fake_game_client.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ std::string MakeMapText(std::vector<std::string>& queries) {
 struct Fixture {
     Fixture() {
         engine::Log::SetConsoleOutput(false);
-        engine::Log::SetMainThread();
+        engine::MainThread::Set();
         text = MakeMapText(queries);
         map.Build(text);
     }
@@ -114,7 +115,7 @@ BENCHMARK(BM_ResourceMapParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 // A cached asset whose bundle has 10 dependencies, loaded and given back through a node.
 void BM_CachedLoadReleaseCycle(benchmark::State& state) {
     engine::Log::SetConsoleOutput(false);
-    engine::Log::SetMainThread();
+    engine::MainThread::Set();
     // Release resources on; nothing else is asked of the client here.
     static corva::testing::FakeGameClient client;
     client.release = true;

@@ -9,6 +9,7 @@
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/bundle_format.h"
 #include "engine/core/log.h"
+#include "engine/core/main_thread.h"
 #include "engine/scene/game_object.h"
 
 namespace {
@@ -29,7 +30,7 @@ void LoadEverything(const std::vector<uint8_t>& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool init = [] {
         engine::Log::SetConsoleOutput(false);
-        engine::Log::SetMainThread();
+        engine::MainThread::Set();
         return true;
     }();
     (void)init;

@@ -9,12 +9,13 @@
 
 #include "client/content/resource_map.h"
 #include "engine/core/log.h"
+#include "engine/core/main_thread.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = [] {
         engine::Log::SetConsoleOutput(false);
         // Lines from a thread other than the main one wait for a frame that never comes.
-        engine::Log::SetMainThread();
+        engine::MainThread::Set();
         return true;
     }();
     (void)quiet;

@@ -1,4 +1,5 @@
 #include "client/combat/skill_manager.h"
+#include "client/core/service_slot.h"
 
 #include <memory>
 
@@ -9,20 +10,15 @@
 namespace corva {
 
 namespace {
-std::unique_ptr<SkillManager>& InstanceSlot() {
-    static std::unique_ptr<SkillManager> instance;
-    return instance;
-}
+ServiceSlot<SkillManager> sInstance;
 }  // namespace
 
 SkillManager* SkillManager::GetInstance() {
-    auto& slot = InstanceSlot();
-    if (!slot) slot = std::make_unique<SkillManager>();
-    return slot.get();
+    return sInstance.Get();
 }
 
 void SkillManager::ResetInstance() {
-    InstanceSlot().reset();
+    sInstance.Reset();
 }
 
 void SkillManager::Init() {

@@ -9,12 +9,11 @@
 namespace corva {
 
 ObjectPoolManager* ObjectPoolManager::GetInstance() {
-    if (!instance) instance = std::make_unique<ObjectPoolManager>();
-    return instance.get();
+    return instance.Get();
 }
 
 void ObjectPoolManager::ResetInstance() {
-    instance.reset();
+    instance.Reset();
 }
 
 engine::Transform* ObjectPoolManager::PoolRootObject() {

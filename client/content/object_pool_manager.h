@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/core/game_object_pool.h"
+#include "client/core/service_slot.h"
 
 namespace lua {
 class Module;
@@ -53,7 +54,7 @@ class ObjectPoolManager {
     static void Bind(lua::Module& m);
 
   private:
-    static inline std::unique_ptr<ObjectPoolManager> instance;
+    static inline ServiceSlot<ObjectPoolManager> instance;
     engine::Ref<engine::Transform> m_PoolRootObject;
     std::unordered_map<std::string, std::shared_ptr<GameObjectPool>> m_GameObjectPools;
 };

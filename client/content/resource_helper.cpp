@@ -16,6 +16,7 @@
 #include "engine/assets/asset_bundle_manifest.h"
 #include "engine/assets/clips.h"
 #include "engine/assets/file_io.h"
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/render/material.h"
 #include "engine/render/shader.h"
@@ -55,13 +56,7 @@ ResourceCache::DepenRef RefOf(BundleCache* r) {
 }  // namespace
 
 void ResourceHelper::Guarded(const char* what, const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        engine::Log::Exception(std::string(what) + ": " + e.what());
-    } catch (...) {
-        engine::Log::Exception(std::string(what) + ": unknown exception");
-    }
+    engine::Guarded(engine::LogType::Exception, std::string(what) + ": ", call);
 }
 
 bool ResourceHelper::UseReleaseResource() {

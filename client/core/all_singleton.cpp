@@ -1,5 +1,6 @@
 #include "client/core/singleton.h"
 
+#include "engine/core/guard.h"
 #include "engine/scene/scene.h"
 
 namespace corva {
@@ -13,13 +14,8 @@ void AllSingleton::DisposeAll() {
     constexpr size_t kMaxDisposals = 4096;
     for (size_t i = 0; i < sAll.size() && i < kMaxDisposals; ++i) {
         Entry e = sAll[i];
-        try {
-            e.dispose();
-        } catch (const std::exception& ex) {
-            engine::Log::Exception("Dispose of " + std::string(e.name) + " failed: " + ex.what());
-        } catch (...) {
-            engine::Log::Exception("Dispose of " + std::string(e.name) + " failed");
-        }
+        engine::Guarded(engine::LogType::Exception,
+                        "Dispose of " + std::string(e.name) + " failed: ", e.dispose);
     }
     if (sAll.size() > kMaxDisposals)
         engine::Log::Error("DisposeAll: singletons kept re-creating each other; stopped");

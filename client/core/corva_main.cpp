@@ -2,10 +2,11 @@
 
 #include <stdexcept>
 
-#include "client/core/core_wrap.h"
+#include "client/core/hub_events.h"
 #include "client/core/main_thread_action_queue.h"
 #include "client/core/profiler_tools.h"
 #include "client/core/scheduler_service.h"
+#include "engine/core/guard.h"
 #include "engine/core/time.h"
 
 namespace corva {
@@ -62,13 +63,7 @@ void CorvaMain::LogFailure(size_t arity, const std::exception* e) {
 namespace {
 template <class F>
 void Guard(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        engine::Log::Exception(e.what());
-    } catch (...) {
-        engine::Log::Exception("unknown exception");
-    }
+    engine::Guarded(engine::LogType::Exception, "", f);
 }
 }  // namespace
 
@@ -95,7 +90,7 @@ void CorvaMain::FixedUpdate() {
 
 void CorvaMain::OnApplicationQuit() {
     // The scripts' quit handler runs here, before any service it may call is disposed.
-    Notify(CoreWrap::Events::SYS_OnApplicationQuit);
+    Notify(HubEvents::SYS_OnApplicationQuit);
     // Destroys the host object and this component with it: touch nothing after.
     AllSingleton::DisposeAll();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/core/delegate.h"
+#include "client/core/hub_events.h"
 #include "client/core/singleton.h"
 #include "client/core/type_name.h"
 #include "engine/core/log.h"
@@ -153,6 +154,25 @@ public:
         }
     }
     void UnSubscribeAll();
+
+    // The typed forms: the handler takes exactly the event's argument types.
+    template <class... E, class... A>
+    void Subscribe(const HubEvent<E...>& event, Delegate<void(A...)> handler) {
+        static_assert(std::is_same_v<HubEvent<E...>, HubEvent<hub::NormT<A>...>>,
+                      "the handler's arguments are not the event's");
+        Subscribe<A...>(event.name, std::move(handler));
+    }
+    template <class... E, class... A>
+    void UnSubscribe(const HubEvent<E...>& event, Delegate<void(A...)> handler) {
+        static_assert(std::is_same_v<HubEvent<E...>, HubEvent<hub::NormT<A>...>>,
+                      "the handler's arguments are not the event's");
+        UnSubscribe<A...>(event.name, std::move(handler));
+    }
+    template <class... E, class... T>
+    void Notify(const HubEvent<E...>& event, T&&... args) {
+        static_assert(sizeof...(E) == sizeof...(T), "the event takes other arguments");
+        NotifyAs<E...>(event.name, hub::Conv<E>(std::forward<T>(args))...);
+    }
 
     template <class... T>
     void Notify(std::string_view name, T&&... args) {

@@ -18,14 +18,14 @@ void Tick() { CustomKeyEvent::GetInstance()->OnUpdate(); }
 }  // namespace
 
 CustomKeyEvent* CustomKeyEvent::GetInstance() {
-    if (!instance) {
-        instance = std::make_unique<CustomKeyEvent>();
+    if (!instance.Peek()) {
+        instance.Get();
         keyCodes.clear();
         for (int code = kA; code <= kZ; ++code) keyCodes.push_back(static_cast<engine::KeyCode>(code));
         for (int code = kF1; code <= kF15; ++code)
             keyCodes.push_back(static_cast<engine::KeyCode>(code));
     }
-    return instance.get();
+    return instance.Peek();
 }
 
 std::string CustomKeyEvent::KeyName(engine::KeyCode key) {
@@ -40,7 +40,8 @@ void CustomKeyEvent::OnUpdate() {
     // Keys typed into a field belong to the field.
     if (engine::EventSystem::IsTypingIntoSelection()) return;
     for (engine::KeyCode key : keyCodes)
-        if (engine::Input::GetKeyDown(key)) CorvaMain::Instance()->Notify("SYS_KeyDown", KeyName(key));
+        if (engine::Input::GetKeyDown(key))
+            CorvaMain::Instance()->Notify(HubEvents::SYS_KeyDown, KeyName(key));
 }
 
 void CustomKeyEvent::StartWatching() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/service_slot.h"
 #include "engine/input/input.h"
 
 namespace corva {
@@ -27,7 +28,7 @@ public:
     // "A" to "Z" for the letter keys, "F1" to "F15" for the function keys, "" otherwise.
     static std::string KeyName(engine::KeyCode key);
 
-    static inline std::unique_ptr<CustomKeyEvent> instance;
+    static inline ServiceSlot<CustomKeyEvent> instance;
     // The watched keys in publication order: A to Z, then F1 to F15.
     static inline std::vector<engine::KeyCode> keyCodes;
 };

@@ -13,6 +13,7 @@
 #include "client/core/debug_ui.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/main_thread.h"
 #include "engine/device/device_info.h"
 #include "engine/scene/game_object.h"
 
@@ -301,7 +302,7 @@ void Debug::Buffer(LOG_TYPE kind, std::string text) {
 }
 
 void Debug::WriteToFile(const stLog& stlog) {
-    if (!bFile || !engine::Log::IsMainThread()) return;
+    if (!bFile || !engine::MainThread::IsCurrent()) return;
     if (KeepsDatedFile()) {
         if (!sDatedFileStarted) {
             const auto name = "debug_log[" + FileStamp(LocalClock::Now()) + "].txt";

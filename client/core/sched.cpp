@@ -57,7 +57,7 @@ void Sched::OnCreate() {
     if (_Running) return;
     _TimerWheel = std::make_unique<TimeWheel>();
     _Running = true;
-    SelfThread = std::this_thread::get_id();
+    engine::MainThread::Set();
     _Worker = std::thread([this] { _ThreadLoop(); });
     SchedulerService::AddUpdate(Action::Bind<&Sched::_Update>(this));
 }

@@ -17,6 +17,8 @@
 
 #include "client/core/delegate.h"
 #include "client/core/singleton.h"
+#include "engine/core/guard.h"
+#include "engine/core/main_thread.h"
 
 namespace corva {
 
@@ -53,8 +55,8 @@ public:
     template <class T>
     void AsyncCall(Delegate<T()> asyncThread, Delegate<void(T)> cbMainThread);
 
-    static bool IsMainThread() { return std::this_thread::get_id() == SelfThread; }
-    void OnCorvaAwake() { SelfThread = std::this_thread::get_id(); }
+    static bool IsMainThread() { return engine::MainThread::IsCurrent(); }
+    void OnCorvaAwake() { engine::MainThread::Set(); }
 
     TimeWheel* timerWheel() { return _TimerWheel.get(); }
 
@@ -74,7 +76,6 @@ private:
     void _ThreadLoop();
     void StopWorker();
 
-    static inline std::thread::id SelfThread;
     std::atomic<bool> _Running{false};
     std::vector<Action> _In;
     std::vector<Action> _Out;
@@ -90,18 +91,11 @@ private:
 
 template <class F>
 void sched_detail::Guarded(std::string_view prefix, const std::type_info& callable, F&& f) {
-    try {
-        f();
-    } catch (...) {
+    // The callable's name is only worked out when something failed.
+    engine::Guarded(engine::LogType::Error, prefix, f, [&](const std::exception_ptr&) {
         const std::string text = CurrentExceptionText();
-        std::string line(prefix);
-        line += CallableName(callable);
-        line += ' ';
-        line += text;
-        line += " \n";
-        line += text;
-        engine::Log::Error(line);
-    }
+        return CallableName(callable) + ' ' + text + " \n" + text;
+    });
 }
 
 template <class T>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "client/core/delegate.h"
+#include "engine/core/main_thread.h"
 
 namespace corva {
 
@@ -33,9 +34,18 @@ private:
 };
 
 struct SchedulerService {
-    static void AddUpdate(const Action& cb) { UpdateActions.Add(cb); }
-    static void AddLateUpdate(const Action& cb) { LateUpdateActions.Add(cb); }
-    static void AddFixedUpdate(const Action& cb) { FixedUpdateActions.Add(cb); }
+    static void AddUpdate(const Action& cb) {
+        engine::MainThread::Assert();
+        UpdateActions.Add(cb);
+    }
+    static void AddLateUpdate(const Action& cb) {
+        engine::MainThread::Assert();
+        LateUpdateActions.Add(cb);
+    }
+    static void AddFixedUpdate(const Action& cb) {
+        engine::MainThread::Assert();
+        FixedUpdateActions.Add(cb);
+    }
     static void RemoveUpdate(const Action& cb) { UpdateActions.Remove(cb); }
     static void RemoveLateUpdate(const Action& cb) { LateUpdateActions.Remove(cb); }
     static void RemoveFixedUpdate(const Action& cb) { FixedUpdateActions.Remove(cb); }

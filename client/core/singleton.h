@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/main_thread.h"
 #include "engine/scene/game_object.h"
 
 namespace corva {
@@ -42,6 +43,7 @@ public:
     virtual ~Singleton() = default;
 
     static T* Instance() {
+        engine::MainThread::Assert();
         if (!sInstance) Create();
         return sInstance.get();
     }
@@ -84,6 +86,7 @@ template <class T>
 class MonoSingleton : public engine::Component {
 public:
     static T* Instance() {
+        engine::MainThread::Assert();
         if (!sInstance) AllSingleton::Singleton()->template AddComponent<T>();
         return sInstance.get();
     }

@@ -16,8 +16,8 @@
 #include <stdexcept>
 
 #include "client/core/core_helper.h"
-#include "client/core/core_wrap.h"
 #include "client/core/corva_main.h"
+#include "client/core/hub_events.h"
 #include "client/core/json_text.h"
 #include "client/core/main_thread_action_queue.h"
 #include "engine/core/log.h"
@@ -507,14 +507,21 @@ HttpRequest::S3Signature HttpRequest::SignS3Post(
     return s;
 }
 
-bool HttpRequest::ParsePostResponse(const std::string& xml, std::string& location, std::string& key,
-                                    std::string* error) {
+bool HttpRequest::ParsePostResponse(const std::string& xml, std::string& outLocation,
+                                    std::string& outKey, std::string* error) {
     auto fail = [&](const char* why) {
         if (error) *error = why;
         return false;
     };
-    location.clear();
-    key.clear();
+    // The answer is handed over only when the whole document read well.
+    outLocation.clear();
+    outKey.clear();
+    std::string location, key;
+    auto done = [&] {
+        outLocation = std::move(location);
+        outKey = std::move(key);
+        return true;
+    };
     size_t at = 0;
     auto skipSpace = [&] {
         while (at < xml.size() && std::isspace(static_cast<unsigned char>(xml[at]))) ++at;
@@ -554,7 +561,7 @@ bool HttpRequest::ParsePostResponse(const std::string& xml, std::string& locatio
     bool closing = false, empty = false;
     if (!readTag(name, closing, empty) || closing) return fail("not an XML document");
     if (name != "PostResponse") return fail("no PostResponse element");
-    if (empty) return true;
+    if (empty) return done();
     for (;;) {
         skipSpace();
         if (xml.compare(at, 4, "<!--") == 0) {
@@ -567,7 +574,7 @@ bool HttpRequest::ParsePostResponse(const std::string& xml, std::string& locatio
         if (!readTag(child, closing, empty)) return fail("malformed element");
         if (closing) {
             if (child != "PostResponse") return fail("mismatched end tag");
-            return true;
+            return done();
         }
         std::string text;
         if (!empty) {
@@ -624,7 +631,7 @@ void HttpRequest::HttpUploadFileToAws(const std::string& bucket, const std::stri
         MainThreadActionQueue::Add([logLine, errorText] {
             engine::Log::Error(logLine);
             // The scripting API's Lua call, published on the hub (net sits below scripting).
-            CorvaMain::Instance()->Notify(CoreWrap::Events::Core_CallLua,
+            CorvaMain::Instance()->Notify(HubEvents::Core_CallLua,
                                           std::string("PlayerModel.PostPic2AWSErroTips"),
                                           ObjectArray{errorText});
         });

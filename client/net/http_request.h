@@ -95,7 +95,8 @@ class HttpRequest {
     static S3Signature SignS3Post(const std::string& bucket, const std::string& objectKey,
                                   const std::string& date, const std::string& accessKey,
                                   const std::string& secretToken, const std::string& region);
-    // Location and Key of a PostResponse document; false when it is not one.
+    // Location and Key of a PostResponse document; false (and both empty) when it is not
+    // one.
     static bool ParsePostResponse(const std::string& xml, std::string& location, std::string& key,
                                   std::string* error = nullptr);
 

@@ -1,11 +1,12 @@
 #include "client/net/network_manager.h"
+#include "client/core/service_slot.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 
-#include "client/core/core_wrap.h"
 #include "client/core/corva_main.h"
+#include "client/core/hub_events.h"
 #include "client/core/main_thread_action_queue.h"
 #include "client/core/profiler_tools.h"
 #include "client/core/scheduler_service.h"
@@ -21,17 +22,12 @@ std::string Key(const std::string& ip, int port) {
     return ip + ":" + std::to_string(port);
 }
 
-std::unique_ptr<NetworkManager>& InstanceSlot() {
-    static std::unique_ptr<NetworkManager> instance;
-    return instance;
-}
+ServiceSlot<NetworkManager> sInstance;
 
 }  // namespace
 
 NetworkManager* NetworkManager::GetInstance() {
-    auto& slot = InstanceSlot();
-    if (!slot) slot = std::make_unique<NetworkManager>();
-    return slot.get();
+    return sInstance.Get();
 }
 
 NetworkManager::NetworkManager() = default;
@@ -60,7 +56,7 @@ void NetworkManager::Update() {
         const auto now = engine::Application::internetReachability;
         if (now != lastNetwokrReachability) {
             lastNetwokrReachability = now;
-            CorvaMain::Instance()->Notify(CoreWrap::Events::Network_InternetChanged);
+            CorvaMain::Instance()->Notify(HubEvents::Network_InternetChanged);
         }
     }
     ProcessMessage(false);
@@ -263,8 +259,7 @@ NetworkManager::Take NetworkManager::TakeNext(std::deque<Queued>& queue, std::mu
 
 void NetworkManager::Publish(const Network::ProtoMessage& msg) {
     try {
-        CorvaMain::Instance()->NotifyAs<Network::ProtoMessage>(
-            CoreWrap::Events::Network_RecvMessage, msg);
+        CorvaMain::Instance()->Notify(HubEvents::Network_RecvMessage, msg);
     } catch (const std::exception& e) {
         engine::Log::Exception(e.what());
     }
@@ -321,7 +316,7 @@ void NetworkManager::ConnectedOnMain(std::string ip, int port, bool isGameServer
         std::erase_if(msgQueue_, [&](const Queued& q) { return Forget(q, stale(q)); });
     }
     announced_[tag.link] = tag.generation;
-    CorvaMain::Instance()->Notify(CoreWrap::Events::Network_OnConnected, ip, port, isGameServer);
+    CorvaMain::Instance()->Notify(HubEvents::Network_OnConnected, ip, port, isGameServer);
 }
 
 void NetworkManager::OnDisconnect(const std::string& ip, int port, DisType type,
@@ -331,7 +326,7 @@ void NetworkManager::OnDisconnect(const std::string& ip, int port, DisType type,
         auto a = alive.lock();
         if (!a || !*a) return;
         if (type != DisType::Initiative) ProcessMessage(true);
-        CorvaMain::Instance()->Notify(CoreWrap::Events::Network_OnDisConnected, ip, port, type,
+        CorvaMain::Instance()->Notify(HubEvents::Network_OnDisConnected, ip, port, type,
                                       errorString);
     });
 }

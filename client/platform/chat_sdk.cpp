@@ -7,6 +7,7 @@
 #include "client/core/corva_main.h"
 #include "client/core/scheduler_service.h"
 #include "client/platform/platform_events.h"
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "lua/binder.h"
 
@@ -84,14 +85,9 @@ void ChatSDK::Update() {
         handler = SDKHandler;
     }
     if (!handler) return;
-    try {
-        handler(m.Type, m.Json);
-    } catch (const std::exception& e) {
-        engine::Log::Error("ChatSDK handler failed on message " + std::to_string(m.Type) + ": " +
-                           e.what());
-    } catch (...) {
-        engine::Log::Error("ChatSDK handler failed on message " + std::to_string(m.Type));
-    }
+    engine::Guarded(engine::LogType::Error,
+                    "ChatSDK handler failed on message " + std::to_string(m.Type) + ": ",
+                    [&] { handler(m.Type, m.Json); });
 }
 
 size_t ChatSDK::QueuedCount() {
@@ -102,7 +98,7 @@ size_t ChatSDK::QueuedCount() {
 // ---- module ----
 
 void ChatSDKModule::_Publish(int type, const std::string& json) {
-    CorvaMain::Instance()->Notify(PlatformEvents::ChatSDK_Call, type, json);
+    CorvaMain::Instance()->Notify(HubEvents::ChatSDK_Call, type, json);
 }
 
 int ChatSDKModule::Awake() {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "client/platform/device.h"
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/device/analytics.h"
@@ -23,13 +24,7 @@ using engine::device::AttributionService;
 namespace {
 
 void Guard(std::string_view operation, const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        engine::Log::Exception(std::string(operation) + ": " + e.what());
-    } catch (...) {
-        engine::Log::Exception(std::string(operation) + ": unknown exception");
-    }
+    engine::Guarded(engine::LogType::Exception, std::string(operation) + ": ", fn);
 }
 
 template <class F>

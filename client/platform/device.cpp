@@ -15,7 +15,7 @@
 namespace corva {
 
 void PlatformEvents::PublishDeviceEvent(const ObjectArray& args) {
-    CorvaMain::Instance()->Notify(Device_OnDeviceEvent, args);
+    CorvaMain::Instance()->Notify(HubEvents::Device_OnDeviceEvent, args);
 }
 
 engine::RoutineHandle StartPlatformRoutine(engine::Routine routine) {

@@ -1,4 +1,5 @@
 #include "client/platform/private_tools.h"
+#include "client/core/service_slot.h"
 
 #include <cmath>
 #include <filesystem>
@@ -26,10 +27,7 @@ using engine::device::PermissionState;
 
 namespace {
 
-std::unique_ptr<PrivateTools>& Slot() {
-    static std::unique_ptr<PrivateTools> instance;
-    return instance;
-}
+ServiceSlot<PrivateTools> sInstance;
 
 bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -54,12 +52,11 @@ void CallActivity(std::string_view method, std::vector<engine::device::JValue> a
 }  // namespace
 
 PrivateTools* PrivateTools::GetInstance() {
-    if (!Slot()) Slot() = std::make_unique<PrivateTools>();
-    return Slot().get();
+    return sInstance.Get();
 }
 
 void PrivateTools::Reset() {
-    Slot().reset();
+    sInstance.Reset();
 }
 
 std::string PrivateTools::ImageBufferFolder() {
@@ -235,7 +232,7 @@ int PrivateTools::GetNotchWidth() {
 }
 
 void PrivateTools::ShowDebug(bool isshow) {
-    CorvaMain::Instance()->Notify(PlatformEvents::Debug_ShowDebug, isshow);
+    CorvaMain::Instance()->Notify(HubEvents::Debug_ShowDebug, isshow);
 }
 
 // ---- scripts ----

@@ -42,28 +42,24 @@ JValue DefaultAnswer(JType type) {
 // ---- the shared bridge ----
 
 SDKInterface* SDKInterface::GetInstance() {
-    if (!instance) {
+    return instance.Get([]() -> std::unique_ptr<SDKInterface> {
         switch (engine::Application::platform) {
             case engine::RuntimePlatform::Android:
-                instance = std::make_unique<SDKInterfaceAndriod>();
-                break;
+                return std::make_unique<SDKInterfaceAndriod>();
             case engine::RuntimePlatform::IPhonePlayer:
-                instance = std::make_unique<SDKInterfaceIOS>();
-                break;
+                return std::make_unique<SDKInterfaceIOS>();
             default:
-                instance = std::make_unique<SDKInterfacePC>();
-                break;
+                return std::make_unique<SDKInterfacePC>();
         }
-    }
-    return instance.get();
+    });
 }
 
 void SDKInterface::Reset() {
-    instance.reset();
+    instance.Reset();
 }
 
 bool SDKInterface::Running() const {
-    return instance == nullptr;
+    return instance.Peek() == nullptr;
 }
 
 // ---- base behaviour ----

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/core/service_slot.h"
 #include "engine/device/java_bridge.h"
 
 namespace lua {
@@ -92,7 +93,7 @@ class SDKInterface {
     SDKInterface() = default;
 
   private:
-    static inline std::unique_ptr<SDKInterface> instance;
+    static inline ServiceSlot<SDKInterface> instance;
 };
 
 // Android: every call goes to the current activity's method of that name.

@@ -11,7 +11,7 @@ SDKListener::SDKListener() {
 }
 
 void SDKListener::SDKCallBack(const std::string& json) {
-    CorvaMain::Instance()->Notify(PlatformEvents::SDK_CallBack, json);
+    CorvaMain::Instance()->Notify(HubEvents::SDK_CallBack, json);
 }
 
 void SDKListener::Bind(lua::Module& m) {

@@ -1,7 +1,7 @@
 #include "client/scripting/game_helper.h"
 
-#include "client/core/core_wrap.h"
 #include "client/core/corva_main.h"
+#include "client/core/hub_events.h"
 #include "client/core/sched.h"
 #include "client/scripting/lua_args.h"
 #include "lua/binder.h"
@@ -9,8 +9,6 @@
 namespace corva {
 
 namespace {
-
-constexpr const char* kLogicGameGC = "Logic_GameGC";
 
 // A Lua array (1 to its length) as an argument array; holes are nil.
 ObjectArray FromLuaArray(lua_State* L, const lua::Table& t) {
@@ -31,17 +29,16 @@ ObjectArray FromLuaArray(lua_State* L, const lua::Table& t) {
 }  // namespace
 
 void GameHelper::Do(std::string_view lua) {
-    CorvaMain::Instance()->Notify(CoreWrap::Events::Core_DoLua, std::string(lua));
+    CorvaMain::Instance()->Notify(HubEvents::Core_DoLua, std::string(lua));
 }
 
 std::optional<ObjectArray> GameHelper::Call(std::string_view funcName, const ObjectArray& args) {
-    return CorvaMain::Instance()->Call<std::optional<ObjectArray>>(CoreWrap::Events::Core_CallLua,
+    return CorvaMain::Instance()->Call<std::optional<ObjectArray>>(HubEvents::Core_CallLua.name,
                                                                    std::string(funcName), args);
 }
 
 void GameHelper::PublishCall(std::string_view funcName, ObjectArray args) {
-    CorvaMain::Instance()->Notify(CoreWrap::Events::Core_CallLua, std::string(funcName),
-                                  std::move(args));
+    CorvaMain::Instance()->Notify(HubEvents::Core_CallLua, std::string(funcName), std::move(args));
 }
 
 void GameHelper::PlayAudio2D(std::string_view keyOrPath) {
@@ -54,7 +51,7 @@ void GameHelper::PlayAudio2D(std::string_view keyOrPath) {
 }
 
 void GameHelper::GameGC() {
-    CorvaMain::Instance()->Notify(kLogicGameGC);
+    CorvaMain::Instance()->Notify(HubEvents::Logic_GameGC);
 }
 
 int GameHelper::DelayedCall(float delayS, Action cb) {

@@ -14,6 +14,7 @@
 #include "client/core/scene_events.h"
 #include "client/core/singleton.h"
 #include "engine/assets/asset_bundle.h"
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "lua/binder.h"
 #include "lua/error.h"
@@ -25,13 +26,15 @@ namespace corva {
 // the frame goes on.
 template <class F>
 void GuardLuaHook(std::string_view prefix, F&& f) {
-    try {
-        f();
-    } catch (const lua::Error& e) {
-        engine::Log::Error(std::string(prefix) + e.what() + "\n" + e.traceback());
-    } catch (const std::exception& e) {
-        engine::Log::Error(std::string(prefix) + e.what() + "\n");
-    }
+    engine::Guarded(engine::LogType::Error, prefix, f, [](const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const lua::Error& e) {
+            return std::string(e.what()) + "\n" + e.traceback();
+        } catch (...) {
+            return engine::ExceptionText(error) + "\n";
+        }
+    });
 }
 
 class LuaClient : public Singleton<LuaClient> {

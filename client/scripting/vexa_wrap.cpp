@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "client/core/core_wrap.h"
 #include "client/core/corva_main.h"
 #include "client/core/debug.h"
+#include "client/core/hub_events.h"
 #include "client/core/scheduler_service.h"
 #include "client/scripting/debugger_window.h"
 #include "client/scripting/lua_client.h"
@@ -17,20 +17,15 @@ namespace corva {
 
 namespace {
 
-constexpr const char* kOnValidate = "SYS_OnValidate";
-constexpr const char* kKeyDown = "SYS_KeyDown";
-constexpr const char* kInitLuaEngine = "Logic_InitLuaEngine";
-constexpr const char* kGameGC = "Logic_GameGC";
+namespace E = HubEvents;
 
-using E = CoreWrap::Events;
-
-template <class... A>
-void SubscribeOrNot(CorvaMain* hub, bool subscribe, std::string_view name,
+template <class... T, class... A>
+void SubscribeOrNot(CorvaMain* hub, bool subscribe, const HubEvent<T...>& event,
                     Delegate<void(A...)> handler) {
     if (subscribe) {
-        hub->Subscribe<A...>(name, std::move(handler));
+        hub->Subscribe(event, std::move(handler));
     } else {
-        hub->UnSubscribe<A...>(name, std::move(handler));
+        hub->UnSubscribe(event, std::move(handler));
     }
 }
 
@@ -38,21 +33,21 @@ void SubscribeOrNot(CorvaMain* hub, bool subscribe, std::string_view name,
 
 const std::vector<const char*>& VexaWrap::EventNames() {
     static const std::vector<const char*> names = {
-        kOnValidate,
-        E::SYS_OnApplicationQuit,
-        kKeyDown,
-        kInitLuaEngine,
-        kGameGC,
-        E::Network_InternetChanged,
-        E::Network_RecvMessage,
-        E::Network_OnConnected,
-        E::Network_OnDisConnected,
-        E::Device_OnDeviceEvent,
-        E::SDK_CallBack,
-        E::Debug_ShowDebug,
-        E::Core_CallLua,
-        E::Core_DoLua,
-        E::ChatSDK_Call,
+        E::SYS_OnValidate.name.data(),
+        E::SYS_OnApplicationQuit.name.data(),
+        E::SYS_KeyDown.name.data(),
+        E::Logic_InitLuaEngine.name.data(),
+        E::Logic_GameGC.name.data(),
+        E::Network_InternetChanged.name.data(),
+        E::Network_RecvMessage.name.data(),
+        E::Network_OnConnected.name.data(),
+        E::Network_OnDisConnected.name.data(),
+        E::Device_OnDeviceEvent.name.data(),
+        E::SDK_CallBack.name.data(),
+        E::Debug_ShowDebug.name.data(),
+        E::Core_CallLua.name.data(),
+        E::Core_DoLua.name.data(),
+        E::ChatSDK_Call.name.data(),
     };
     return names;
 }
@@ -62,7 +57,7 @@ void VexaWrap::OnCreate() {
     Subscriptions(true);
     CorvaMain::Instance()
         ->SetCall<std::optional<ObjectArray>, const std::string&, const ObjectArray&>(
-            E::Core_CallLua,
+            E::Core_CallLua.name,
             Delegate<std::optional<ObjectArray>(
                 const std::string&, const ObjectArray&)>::Bind<&VexaWrap::_OnCallLuaFuc>(this));
 }
@@ -75,20 +70,20 @@ void VexaWrap::OnDispose() {
     Subscriptions(false);
     CorvaMain::Instance()
         ->UnSetCall<std::optional<ObjectArray>, const std::string&, const ObjectArray&>(
-            E::Core_CallLua);
+            E::Core_CallLua.name);
 }
 
 void VexaWrap::Subscriptions(bool on) {
     CorvaMain* hub = CorvaMain::Instance();
     using V = VexaWrap;
-    SubscribeOrNot(hub, on, kOnValidate, Delegate<void()>::Bind<&V::_OnValidate>(this));
+    SubscribeOrNot(hub, on, E::SYS_OnValidate, Delegate<void()>::Bind<&V::_OnValidate>(this));
     SubscribeOrNot(hub, on, E::SYS_OnApplicationQuit,
                    Delegate<void()>::Bind<&V::_OnApplicationQuit>(this));
-    SubscribeOrNot(hub, on, kKeyDown,
+    SubscribeOrNot(hub, on, E::SYS_KeyDown,
                    Delegate<void(const std::string&)>::Bind<&V::_OnKeyDown>(this));
-    SubscribeOrNot(hub, on, kInitLuaEngine,
+    SubscribeOrNot(hub, on, E::Logic_InitLuaEngine,
                    Delegate<void(engine::AssetBundle* const&)>::Bind<&V::_InitLuaEngine>(this));
-    SubscribeOrNot(hub, on, kGameGC, Delegate<void()>::Bind<&V::_OnGameGC>(this));
+    SubscribeOrNot(hub, on, E::Logic_GameGC, Delegate<void()>::Bind<&V::_OnGameGC>(this));
     SubscribeOrNot(hub, on, E::Network_InternetChanged,
                    Delegate<void()>::Bind<&V::_OnNetworkInternetChanged>(this));
     SubscribeOrNot(

@@ -19,6 +19,7 @@
 #include "client/startup/game_manager.h"
 #include "client/startup/startup_seams.h"
 #include "engine/core/application.h"
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/time.h"
@@ -50,13 +51,7 @@ void SdkCall(std::string_view name) {
 // One SDK step: a failing outside service is logged and the set-up goes on with the next.
 template <class F>
 void Guarded(F&& step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        engine::Log::Info(e.what());
-    } catch (...) {
-        engine::Log::Info("unknown exception in an SDK step");
-    }
+    engine::Guarded(engine::LogType::Log, "", step);
 }
 
 engine::GameObject* PersistentObject(const char* name) {

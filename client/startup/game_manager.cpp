@@ -1,4 +1,5 @@
 #include "client/startup/game_manager.h"
+#include "client/core/service_slot.h"
 
 #include <algorithm>
 #include <cctype>
@@ -40,10 +41,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unique_ptr<GameManager>& InstanceSlot() {
-    static std::unique_ptr<GameManager> instance;
-    return instance;
-}
+ServiceSlot<GameManager> sInstance;
 
 constexpr float kStepDelay = 0.05f;
 constexpr double kMiB = 1048576.0;
@@ -158,13 +156,11 @@ void ExitGameUI::CheckLimits() {
 // ---- manager ----
 
 GameManager* GameManager::GetInstance() {
-    auto& slot = InstanceSlot();
-    if (!slot) slot.reset(new GameManager());
-    return slot.get();
+    return sInstance.Get([] { return std::unique_ptr<GameManager>(new GameManager()); });
 }
 
 void GameManager::ResetInstance() {
-    InstanceSlot().reset();
+    sInstance.Reset();
     sFailure.clear();
     sLuaEngineStarted = false;
     screenWidth = 1440;
@@ -362,7 +358,7 @@ void GameManager::CheckBaseResource() {
 void GameManager::InitLuaEngine() {
     engine::Log::Info("InitLuaEngine!");
     sLuaEngineStarted = true;
-    CorvaMain::Instance()->NotifyAs<engine::AssetBundle*>("Logic_InitLuaEngine", nullptr);
+    CorvaMain::Instance()->Notify(HubEvents::Logic_InitLuaEngine, nullptr);
     // A game whose scripts did not start is dead: say so instead of closing the screen onto
     // nothing.
     if (!LuaClient::IsCreated()) {

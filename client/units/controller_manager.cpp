@@ -1,4 +1,5 @@
 #include "client/units/controller_manager.h"
+#include "client/core/service_slot.h"
 
 #include "client/core/update_registration.h"
 #include "engine/core/log.h"
@@ -7,20 +8,15 @@
 namespace corva {
 
 namespace {
-std::unique_ptr<ControllerManager>& InstanceSlot() {
-    static std::unique_ptr<ControllerManager> instance;
-    return instance;
-}
+ServiceSlot<ControllerManager> sInstance;
 }  // namespace
 
 ControllerManager* ControllerManager::GetInstance() {
-    auto& slot = InstanceSlot();
-    if (!slot) slot = std::make_unique<ControllerManager>();
-    return slot.get();
+    return sInstance.Get();
 }
 
 void ControllerManager::ResetInstance() {
-    InstanceSlot().reset();
+    sInstance.Reset();
 }
 
 void ControllerManager::Init() {

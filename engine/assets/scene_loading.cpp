@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/assets/asset_bundle.h"
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/scene/player.h"
 
@@ -35,11 +36,7 @@ struct SceneLoadingState {
         auto callbacks = std::move(op.callbacks_);
         op.callbacks_.clear();
         for (auto& cb : callbacks) {
-            try {
-                cb(op);
-            } catch (const std::exception& e) {
-                Log::Exception(std::string("scene operation callback: ") + e.what());
-            }
+            Guarded(LogType::Exception, "scene operation callback: ", [&] { cb(op); });
         }
     }
 

@@ -27,6 +27,12 @@ std::string Application::PlatformName() {
 }
 
 void Application::Reset() {
+    persistentDataPath = "run-data";
+    streamingAssetsPath = "content";
+    temporaryCachePath = "run-data/cache";
+    dataPath = ".";
+    version = "1.0.0";
+    identifier = "com.corva.client";
     platform = RuntimePlatform::LinuxPlayer;
     targetFrameRate = -1;
     runInBackground = false;
@@ -34,6 +40,14 @@ void Application::Reset() {
     quitRequested = false;
     exitCode = 0;
     isPlaying = true;
+}
+
+void Screen::Reset() {
+    width = 1280;
+    height = 720;
+    dpi = 96;
+    fullScreen = false;
+    sleepTimeout = -2;
 }
 
 }  // namespace engine

@@ -46,7 +46,7 @@ struct Application {
     static inline int exitCode = 0;
     static inline bool isPlaying = true;
 
-    static void Reset();  // defaults, for tests
+    static void Reset();  // every fact back to its start value, for tests
 };
 
 struct Screen {
@@ -57,6 +57,8 @@ struct Screen {
     static inline int sleepTimeout = -2;  // system setting
     static void SetResolution(int w, int h, bool full) { width = w; height = h; fullScreen = full; }
     static constexpr int NeverSleep = -1;
+
+    static void Reset();  // start values, for tests
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/core/log.h"
 
+#include "engine/core/main_thread.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -16,7 +18,6 @@ struct LogState {
     std::vector<LogCapture*> captures;
     std::vector<LogEntry> pending;  // written off the main thread
     bool console = true;
-    std::thread::id mainThread = std::this_thread::get_id();
 };
 
 LogState& State() {
@@ -67,7 +68,7 @@ void Log::Write(LogType type, std::string_view message, std::string_view stack) 
                              e.stack.c_str());
         }
         if (s.listeners.empty()) return;
-        if (std::this_thread::get_id() != s.mainThread) {
+        if (!MainThread::IsCurrent()) {
             s.pending.push_back(std::move(e));
             return;
         }
@@ -94,18 +95,6 @@ void Log::SetConsoleOutput(bool on) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     s.console = on;
-}
-
-void Log::SetMainThread() {
-    auto& s = State();
-    std::lock_guard lock(s.mutex);
-    s.mainThread = std::this_thread::get_id();
-}
-
-bool Log::IsMainThread() {
-    auto& s = State();
-    std::lock_guard lock(s.mutex);
-    return std::this_thread::get_id() == s.mainThread;
 }
 
 void Log::DeliverPending() {

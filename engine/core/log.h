@@ -1,7 +1,7 @@
 #pragma once
 // The engine log: levels, console output, the log-message notification and a capture sink
 // for tests. Writing is thread-safe; listeners are told on the main thread only (messages
-// from other threads wait for the next frame).
+// from other threads wait for the next frame; see engine/core/main_thread.h).
 
 #include <cstdint>
 #include <functional>
@@ -37,9 +37,6 @@ public:
 
     // Lines on standard error as "[level] text"; on by default, tests turn it off.
     static void SetConsoleOutput(bool on);
-    // The thread whose writes reach listeners at once (the frame loop's thread).
-    static void SetMainThread();
-    static bool IsMainThread();
     // Delivers what other threads wrote since the last call; the frame loop calls it.
     static void DeliverPending();
 };

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/player.h"
@@ -79,13 +80,7 @@ size_t DeliverNativeMessages() {
     size_t ran = 0;
     for (Item& item : batch) {
         ++ran;
-        try {
-            Deliver(item);
-        } catch (const std::exception& e) {
-            Log::Exception(std::string("native message: ") + e.what());
-        } catch (...) {
-            Log::Exception("native message: unknown exception");
-        }
+        Guarded(LogType::Exception, "native message: ", [&] { Deliver(item); });
     }
     return ran;
 }

@@ -8,16 +8,14 @@
 #include "engine/assets/template_fields.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/registry.h"
+#include "engine/scene/scene.h"
 #include "engine/scene/transform.h"
 
 namespace engine {
 
 namespace {
 
-std::vector<Collider*>& Colliders() {
-    static std::vector<Collider*> all;
-    return all;
-}
+uint64_t sEnableCount = 0;
 
 bool Within(float t, float maxDistance) {
     return t >= 0.0f && t <= maxDistance;
@@ -29,17 +27,102 @@ Transform* RaycastHit::transform() const {
     return collider ? collider->transform() : nullptr;
 }
 
-const std::vector<Collider*>& Collider::All() {
-    return Colliders();
-}
-
 void Collider::OnEnable() {
-    auto& all = Colliders();
-    if (std::find(all.begin(), all.end(), this) == all.end()) all.push_back(this);
+    if (world_) return;
+    enabledSeq_ = ++sEnableCount;
+    PhysicsWorld::Of(*gameObject()->scene()).Add(this);
 }
 
 void Collider::OnDisable() {
-    std::erase(Colliders(), this);
+    if (world_) world_->Remove(this);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Colliders still listed here (moved away, not yet settled) must not point at it.
+    for (Collider* c : colliders_) c->world_ = nullptr;
+}
+
+void PhysicsWorld::Add(Collider* c) {
+    c->world_ = this;
+    colliders_.push_back(c);
+}
+
+void PhysicsWorld::Remove(Collider* c) {
+    std::erase(colliders_, c);
+    c->world_ = nullptr;
+}
+
+void PhysicsWorld::Settle() {
+    std::vector<Collider*> moved;
+    std::erase_if(colliders_, [&](Collider* c) {
+        Scene* now = c->gameObject() ? c->gameObject()->scene() : nullptr;
+        if (!now || now == scene_) return false;
+        moved.push_back(c);
+        return true;
+    });
+    for (Collider* c : moved) {
+        Scene* to = c->gameObject()->scene();
+        c->world_ = nullptr;
+        auto& list = PhysicsWorld::Of(*to).colliders_;
+        // Kept in the order they became enabled.
+        auto at = std::upper_bound(list.begin(), list.end(), c, [](Collider* a, Collider* b) {
+            return a->enabledSeq_ < b->enabledSeq_;
+        });
+        list.insert(at, c);
+        c->world_ = &PhysicsWorld::Of(*to);
+    }
+}
+
+void PhysicsWorld::SettleAll() {
+    for (auto& scene : detail::World::Get().scenes) Of(*scene).Settle();
+}
+
+const std::vector<Collider*>& PhysicsWorld::colliders() {
+    // Colliders that moved here still sit in another scene's world.
+    SettleAll();
+    return colliders_;
+}
+
+void PhysicsWorld::Collect(const Ray& ray, float maxDistance, int layerMask, bool queryTriggers,
+                           std::vector<RaycastHit>& hits) {
+    SettleAll();
+    CollectSettled(ray, maxDistance, layerMask, queryTriggers, hits);
+}
+
+void PhysicsWorld::CollectSettled(const Ray& ray, float maxDistance, int layerMask,
+                                  bool queryTriggers, std::vector<RaycastHit>& hits) const {
+    for (Collider* c : colliders_) {
+        if (!c->alive() || !c->isActiveAndEnabled()) continue;
+        if (!queryTriggers && c->isTrigger) continue;
+        const int layer = c->gameObject()->layer();
+        if (layer < 0 || layer > 31 || !(layerMask & (1 << layer))) continue;
+        RaycastHit h;
+        if (c->Raycast(ray, maxDistance, h)) hits.push_back(h);
+    }
+}
+
+void PhysicsWorld::SortHits(std::vector<RaycastHit>& hits) {
+    std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+        if (a.distance != b.distance) return a.distance < b.distance;
+        return a.collider->enabledSeq_ < b.collider->enabledSeq_;
+    });
+}
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistance, int layerMask,
+                                                 bool queryTriggers) {
+    std::vector<RaycastHit> hits;
+    if (!(maxDistance >= 0.0f)) return hits;
+    Collect(ray, maxDistance, layerMask, queryTriggers, hits);
+    PhysicsWorld::SortHits(hits);
+    return hits;
+}
+
+bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask,
+                           bool queryTriggers) {
+    auto hits = RaycastAll(ray, maxDistance, layerMask, queryTriggers);
+    if (hits.empty()) return false;
+    hit = hits.front();
+    return true;
 }
 
 bool SphereCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
@@ -117,17 +200,9 @@ std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance, int layerM
                                    bool queryTriggers) {
     std::vector<RaycastHit> hits;
     if (!(maxDistance >= 0.0f)) return hits;
-    for (Collider* c : Collider::All()) {
-        if (!c->alive() || !c->isActiveAndEnabled()) continue;
-        if (!queryTriggers && c->isTrigger) continue;
-        const int layer = c->gameObject()->layer();
-        if (layer < 0 || layer > 31 || !(layerMask & (1 << layer))) continue;
-        RaycastHit h;
-        if (c->Raycast(ray, maxDistance, h)) hits.push_back(h);
-    }
-    std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
-        return a.distance < b.distance;
-    });
+    for (auto& scene : detail::World::Get().scenes)
+        PhysicsWorld::Of(*scene).Collect(ray, maxDistance, layerMask, queryTriggers, hits);
+    PhysicsWorld::SortHits(hits);
     return hits;
 }
 

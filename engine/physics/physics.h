@@ -1,8 +1,10 @@
 #pragma once
-// Ray casts against simple colliders (spheres and boxes). A collider takes part while its
-// component is enabled on an active object; the nearest hit along the ray wins. Main thread
-// only. Later physics work (triggers, sphere casts, bodies) builds on these types.
+// Ray casts against simple colliders (spheres and boxes). Each scene has a physics world of
+// its own: a collider takes part in the world of its object's scene while its component is
+// enabled on an active object; the nearest hit along the ray wins. Main thread only. Later
+// physics work (triggers, sphere casts, bodies) builds on these types.
 
+#include <cstdint>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -10,10 +12,12 @@
 #include "engine/math/ray.h"
 #include "engine/math/vector.h"
 #include "engine/scene/component.h"
+#include "engine/scene/scene.h"
 
 namespace engine {
 
 class Collider;
+class PhysicsWorld;
 class Transform;
 
 struct RaycastHit {
@@ -36,12 +40,14 @@ class Collider : public Component {
     // The first crossing of the ray within maxDistance, in world units.
     virtual bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const = 0;
 
-    // Enabled colliders on active objects, in the order they became so.
-    static const std::vector<Collider*>& All();
-
   protected:
     void OnEnable() override;
     void OnDisable() override;
+
+  private:
+    friend class PhysicsWorld;
+    PhysicsWorld* world_ = nullptr;  // the world it takes part in, while enabled
+    uint64_t enabledSeq_ = 0;        // orders hits at equal distance across worlds
 };
 
 class SphereCollider : public Collider {
@@ -73,16 +79,55 @@ namespace Physics {
 inline constexpr int IgnoreRaycastLayer = 1 << 2;
 inline constexpr int DefaultRaycastLayers = ~IgnoreRaycastLayer;
 inline constexpr int AllLayers = ~0;
+}  // namespace Physics
 
-// The nearest hit of a collider whose object's layer is in the mask. Triggers count unless
-// queryTriggers is false.
+// One scene's colliders. A collider whose object has moved to another scene (a new parent,
+// DontDestroyOnLoad) moves to that scene's world at the next query.
+class PhysicsWorld : public SceneData {
+  public:
+    explicit PhysicsWorld(Scene& scene) : scene_(&scene) {}
+    ~PhysicsWorld() override;
+    static PhysicsWorld& Of(Scene& scene) { return scene.Data<PhysicsWorld>(); }
+
+    // Every hit in this world, nearest first (see Physics::RaycastAll).
+    std::vector<RaycastHit> RaycastAll(const Ray& ray,
+                                       float maxDistance = std::numeric_limits<float>::infinity(),
+                                       int layerMask = Physics::DefaultRaycastLayers,
+                                       bool queryTriggers = true);
+    bool Raycast(const Ray& ray, RaycastHit& hit,
+                 float maxDistance = std::numeric_limits<float>::infinity(),
+                 int layerMask = Physics::DefaultRaycastLayers, bool queryTriggers = true);
+    // Enabled colliders on active objects of this scene, in the order they became so.
+    const std::vector<Collider*>& colliders();
+    // Nearest first; at equal distance the collider enabled first.
+    static void SortHits(std::vector<RaycastHit>& hits);
+    // Appends this world's hits, unsorted.
+    void Collect(const Ray& ray, float maxDistance, int layerMask, bool queryTriggers,
+                 std::vector<RaycastHit>& hits);
+
+  private:
+    friend class Collider;
+    void Add(Collider* c);
+    void Remove(Collider* c);
+    void Settle();
+    static void SettleAll();
+    void CollectSettled(const Ray& ray, float maxDistance, int layerMask, bool queryTriggers,
+                        std::vector<RaycastHit>& hits) const;
+
+    Scene* scene_;
+    std::vector<Collider*> colliders_;
+};
+
+namespace Physics {
+// The nearest hit, over the worlds of all loaded scenes, of a collider whose object's layer
+// is in the mask. Triggers count unless queryTriggers is false.
 bool Raycast(const Ray& ray, RaycastHit& hit,
              float maxDistance = std::numeric_limits<float>::infinity(),
              int layerMask = DefaultRaycastLayers, bool queryTriggers = true);
 bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit,
              float maxDistance = std::numeric_limits<float>::infinity(),
              int layerMask = DefaultRaycastLayers, bool queryTriggers = true);
-// Every hit, nearest first.
+// Every hit in the worlds of all loaded scenes, nearest first.
 std::vector<RaycastHit> RaycastAll(const Ray& ray,
                                    float maxDistance = std::numeric_limits<float>::infinity(),
                                    int layerMask = DefaultRaycastLayers, bool queryTriggers = true);

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -70,11 +71,7 @@ bool SpriteAtlasManager::RequestAtlas(const std::string& atlasName, Supply suppl
         auto it = TheHandlers().byId.find(id);
         if (it == TheHandlers().byId.end()) continue;
         Handler h = it->second;
-        try {
-            h(atlasName, supply);
-        } catch (const std::exception& e) {
-            Log::Exception(std::string("atlasRequested: ") + e.what());
-        }
+        Guarded(LogType::Exception, "atlasRequested: ", [&] { h(atlasName, supply); });
     }
     return true;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
+#include "engine/core/main_thread.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/transform.h"
@@ -17,6 +19,7 @@ GameObject* MakeGameObject(std::string name);
 namespace {
 
 GameObject* Make(std::string name, std::unique_ptr<Transform> t) {
+    MainThread::Assert();
     // The world owns it from here.
     auto& w = detail::World::Get();
     GameObject* raw = w.Adopt(std::unique_ptr<GameObject>(MakeGameObject(std::move(name))),
@@ -63,15 +66,13 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
     // Creation steps run inside the add, as the engine does it.
     if (activeInHierarchy()) {
         c->awoken_ = true;
-        try {
+        Guarded(LogType::Exception, std::string(c->TypeName()) + ": ", [&] {
             c->Awake();
             if (c->alive() && c->enabled_ && activeInHierarchy() && !c->onEnableCalled_) {
                 c->onEnableCalled_ = true;
                 c->OnEnable();
             }
-        } catch (const std::exception& e) {
-            Log::Exception(std::string(c->TypeName()) + ": " + e.what());
-        }
+        });
     }
     return c->alive() ? c : nullptr;
 }
@@ -114,7 +115,7 @@ void GameObject::ActivationChanged(bool nowActive) {
         for (size_t i = 0; i < go->components_.size(); ++i) {
             Component* c = go->components_[i].get();
             if (!c->alive() || c->destroying_) continue;
-            try {
+            Guarded(LogType::Exception, std::string(c->TypeName()) + ": ", [&] {
                 if (nowActive) {
                     if (!c->awoken_) {
                         c->awoken_ = true;
@@ -128,9 +129,7 @@ void GameObject::ActivationChanged(bool nowActive) {
                     c->onEnableCalled_ = false;
                     c->OnDisable();
                 }
-            } catch (const std::exception& e) {
-                Log::Exception(std::string(c->TypeName()) + ": " + e.what());
-            }
+            });
         }
     }
 }

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "engine/core/application.h"
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
+#include "engine/core/main_thread.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/routine_runner.h"
 #include "engine/scene/scene.h"
@@ -33,22 +35,12 @@ Systems& AllSystems() {
 
 void RunSystems(Player::Phase phase) {
     for (auto& fn : AllSystems().of(phase)) {
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            Log::Exception(std::string("engine system: ") + e.what());
-        }
+        Guarded(LogType::Exception, "engine system: ", fn);
     }
 }
 
 void Call(Component* c, void (Component::*step)()) {
-    try {
-        (c->*step)();
-    } catch (const std::exception& e) {
-        Log::Exception(std::string(c->TypeName()) + ": " + e.what());
-    } catch (...) {
-        Log::Exception(std::string(c->TypeName()) + ": unknown exception");
-    }
+    Guarded(LogType::Exception, std::string(c->TypeName()) + ": ", [&] { (c->*step)(); });
 }
 
 }  // namespace
@@ -61,7 +53,7 @@ Player::Player(std::shared_ptr<Clock> clock) {
         manual_ = dynamic_cast<ManualClock*>(clock_.get());
         SetSystemClock(clock_);
     }
-    Log::SetMainThread();
+    MainThread::Set();
 }
 
 Player::~Player() {
@@ -132,6 +124,7 @@ void Player::Step() {
 }
 
 void Player::StepFrame(float seconds) {
+    MainThread::Assert();
     if (manual_) {
         if (lastNow_ < 0) {
             lastNow_ = manual_->Now();

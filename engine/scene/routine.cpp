@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/scene/game_object.h"
@@ -108,13 +109,7 @@ bool Routines::Advance(Entry& e, bool endOfFrame) {
             top.destroy();
             e.stack.pop_back();
             if (err) {
-                try {
-                    std::rethrow_exception(err);
-                } catch (const std::exception& ex) {
-                    Log::Exception(std::string("Routine failed: ") + ex.what());
-                } catch (...) {
-                    Log::Exception("Routine failed: unknown exception");
-                }
+                Log::Exception("Routine failed: " + ExceptionText(err));
                 // A failure ends the whole routine, as it would unwind its callers.
                 for (auto h : e.stack) h.destroy();
                 e.stack.clear();

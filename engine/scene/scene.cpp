@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/scene/routine_runner.h"
@@ -62,13 +63,7 @@ GameObject* World::Adopt(std::unique_ptr<GameObject> go, Scene* scene) {
 namespace {
 
 void Guarded(Component* c, void (Component::*step)()) {
-    try {
-        (c->*step)();
-    } catch (const std::exception& e) {
-        Log::Exception(std::string(c->TypeName()) + ": " + e.what());
-    } catch (...) {
-        Log::Exception(std::string(c->TypeName()) + ": unknown exception");
-    }
+    engine::Guarded(LogType::Exception, std::string(c->TypeName()) + ": ", [&] { (c->*step)(); });
 }
 
 }  // namespace

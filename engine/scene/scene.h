@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -17,6 +18,13 @@ namespace SceneManager {
 void UnloadScene(Scene* scene);
 }
 
+// What a higher layer keeps per scene (the physics world, ...): made on first use, destroyed
+// with its scene.
+class SceneData {
+  public:
+    virtual ~SceneData() = default;
+};
+
 class Scene {
 public:
     explicit Scene(std::string name, int buildIndex = -1) : name_(std::move(name)), buildIndex_(buildIndex) {}
@@ -26,6 +34,14 @@ public:
     std::vector<GameObject*> GetRootGameObjects() const;
     int rootCount() const { return static_cast<int>(GetRootGameObjects().size()); }
 
+    // This scene's T, made on first use. Main thread only.
+    template <class T>
+    T& Data() {
+        std::unique_ptr<SceneData>& slot = data_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_unique<T>(*this);
+        return static_cast<T&>(*slot);
+    }
+
 private:
     friend struct detail::World;
     friend class GameObject;
@@ -33,6 +49,7 @@ private:
     std::string name_;
     int buildIndex_;
     bool loaded_ = true;
+    std::unordered_map<std::type_index, std::unique_ptr<SceneData>> data_;
 };
 
 namespace detail {

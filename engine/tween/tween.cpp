@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/core/log.h"
+
 namespace engine::tween {
 
 namespace detail {
@@ -415,7 +417,7 @@ void TweenManager::ReportError(std::string_view what) {
     if (errorHandler_) {
         errorHandler_(what);
     } else if (settings_.logErrors) {
-        std::fprintf(stderr, "tween: %.*s\n", static_cast<int>(what.size()), what.data());
+        Log::Error("tween: " + std::string(what));
     }
 }
 

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/guard.h"
+
 namespace engine::web::detail {
 
 namespace {
@@ -102,13 +104,9 @@ struct IoService::Impl {
     static void Finish(Transfer& t, CURLcode code, std::string_view message, bool cancelled) {
         t.active_ = false;
         t.finished_ = true;
-        try {
+        Guarded(LogType::Exception, "web: transfer completion failed: ", [&] {
             t.OnFinished(code, message, cancelled);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "web: transfer completion failed: %s\n", e.what());
-        } catch (...) {
-            std::fprintf(stderr, "web: transfer completion failed\n");
-        }
+        });
     }
 
     void Remove(const std::shared_ptr<Transfer>& t) {

@@ -11,7 +11,10 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/core/log.h"
+
 #include "engine/web/curl_io.h"
+#include "engine/web/response_head.h"
 
 namespace engine::web {
 
@@ -53,12 +56,6 @@ bool IsToken(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), IsTokenChar);
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 // Hand-over to the main thread.
 struct MainQueue {
     std::mutex mutex;
@@ -92,7 +89,7 @@ void ReportError(std::string_view text) {
     if (handler) {
         handler(text);
     } else {
-        std::fprintf(stderr, "web: %.*s\n", static_cast<int>(text.size()), text.data());
+        Log::Error("web: " + std::string(text));
     }
 }
 
@@ -166,44 +163,15 @@ class RequestTransfer final : public Transfer {
     }
 
     void OnHeaderLine(std::string_view line) override {
-        if (line.starts_with("HTTP/")) {
-            building.clear();
-            buildingStatusLine = std::string(line);
-            buildingStatus = 0;
-            auto sp = line.find(' ');
-            if (sp != std::string_view::npos) {
-                buildingStatus =
-                    std::strtol(std::string(line.substr(sp + 1, 3)).c_str(), nullptr, 10);
-            }
-            return;
-        }
-        if (!line.empty()) {
-            auto colon = line.find(':');
-            if (colon == std::string_view::npos) return;
-            building.emplace_back(std::string(Trim(line.substr(0, colon))),
-                                  std::string(Trim(line.substr(colon + 1))));
-            return;
-        }
-        // End of a header block: skip interim and followed-redirect responses.
-        if (buildingStatus >= 100 && buildingStatus < 200) return;
-        if (followRedirects && buildingStatus >= 300 && buildingStatus < 400 &&
-            HasHeader("Location")) {
-            return;
-        }
-        int64_t length = -1;
-        for (auto& [k, v] : building) {
-            if (IEquals(k, "Content-Length")) {
-                char* end = nullptr;
-                long long n = std::strtoll(v.c_str(), &end, 10);
-                if (end && *end == '\0' && n >= 0 && !v.empty()) length = n;
-            }
-        }
+        if (!headReader.Feed(line)) return;
+        const ResponseHead& head = headReader.head();
+        const int64_t length = head.contentLength;
         bool post = false;
         {
             std::lock_guard lock(mutex);
-            headers = building;
-            status = buildingStatus;
-            statusLine = buildingStatusLine;
+            headers = head.headers;
+            status = head.status;
+            statusLine = head.statusLine;
             if (length >= 0 && handler && handlerOnMain) {
                 pending.push_back(Item{true, static_cast<uint64_t>(length), {}});
                 post = !deliveryPosted;
@@ -239,11 +207,6 @@ class RequestTransfer final : public Transfer {
         });
     }
 
-    bool HasHeader(std::string_view name) const {
-        return std::any_of(building.begin(), building.end(),
-                           [&](const auto& kv) { return IEquals(kv.first, name); });
-    }
-
     // Main thread only.
     WebRequest* owner;
 
@@ -271,9 +234,7 @@ class RequestTransfer final : public Transfer {
     bool deliveryPosted = false;
 
     // I/O thread while running; the main thread reads them after the finish is pumped.
-    std::vector<std::pair<std::string, std::string>> building;
-    long buildingStatus = 0;
-    std::string buildingStatusLine;
+    ResponseHeadReader headReader{true};
     bool handlerFailed = false;
     CURLcode code = CURLE_OK;
     std::string message;
@@ -491,6 +452,7 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     t.followRedirects = redirectLimit_ > 0;
     t.canPause = scheme != "file";
+    t.headReader = ResponseHeadReader(t.followRedirects);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, t.followRedirects ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(redirectLimit_));
     if (timeout_.count() > 0) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "engine/core/guard.h"
+
 namespace engine::web {
 
 WorkerPool& WorkerPool::Shared() {
@@ -47,13 +49,7 @@ void WorkerPool::Run() {
             task = std::move(tasks_.front());
             tasks_.pop_front();
         }
-        try {
-            task();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "web worker: uncaught exception: %s\n", e.what());
-        } catch (...) {
-            std::fprintf(stderr, "web worker: uncaught exception\n");
-        }
+        Guarded(LogType::Exception, "web worker: uncaught exception: ", task);
     }
 }
 
@@ -86,13 +82,7 @@ void SerialQueue::Drain() {
         auto task = std::move(tasks_.front());
         tasks_.pop_front();
         lock.unlock();
-        try {
-            task();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "web callback: uncaught exception: %s\n", e.what());
-        } catch (...) {
-            std::fprintf(stderr, "web callback: uncaught exception\n");
-        }
+        Guarded(LogType::Exception, "web callback: uncaught exception: ", task);
         lock.lock();
     }
     tasks_.clear();

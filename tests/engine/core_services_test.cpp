@@ -6,11 +6,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "engine/core/application.h"
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
+#include "engine/core/main_thread.h"
 #include "engine/core/prefs.h"
+#include "engine/scene/game_object.h"
 #include "support/engine_fixture.h"
 
 using namespace engine;
@@ -36,6 +40,32 @@ TEST_F(CoreServicesTest, ListenersHearOtherThreadsOnlyOnTheMainThreadNextFrame) 
     EXPECT_EQ(log.Messages(LogType::Error), std::vector<std::string>{"worker"});
     Log::RemoveListener(id);
 }
+
+// A guarded step that throws is logged at the caller's level with its prefix, and the
+// caller goes on; one that completes logs nothing.
+TEST_F(CoreServicesTest, GuardedStepsLogAndGoOn) {
+    struct Odd {};
+    EXPECT_TRUE(engine::Guarded(engine::LogType::Error, "step: ", [] {}));
+    EXPECT_FALSE(engine::Guarded(engine::LogType::Warning,
+                                 "step: ", [] { throw std::runtime_error("broke"); }));
+    EXPECT_FALSE(engine::Guarded(engine::LogType::Exception, "odd: ", [] { throw Odd{}; }));
+    const auto entries = log.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].type, engine::LogType::Warning);
+    EXPECT_EQ(entries[0].message, "step: broke");
+    EXPECT_EQ(entries[1].type, engine::LogType::Exception);
+    EXPECT_EQ(entries[1].message, "odd: unknown exception");
+}
+
+#ifndef NDEBUG
+// Main-thread-only code entered from another thread stops a debug build with the place.
+TEST_F(CoreServicesTest, MainThreadOnlyCodeAssertsItsThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_TRUE(engine::MainThread::IsCurrent());
+    EXPECT_DEATH(std::thread([] { engine::GameObject::Create("off main"); }).join(),
+                 "main thread only");
+}
+#endif
 
 TEST_F(CoreServicesTest, PrefsAreTypedAndSurviveARestart) {
     auto dir = std::filesystem::temp_directory_path() / ("corva-prefs-" + std::to_string(::getpid()));

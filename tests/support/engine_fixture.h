@@ -1,6 +1,6 @@
 #pragma once
-// A clean engine per test: empty world, default time and application facts, a manual
-// clock, and the console log silenced (tests read a LogCapture instead).
+// A clean process per test (every module's state at its start value), a manual clock, and
+// the console log silenced (tests read a LogCapture instead).
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "engine/scene/scene.h"
 #include "engine/tween/tween.h"
 #include "engine/web/web_request.h"
+#include "support/process_state.h"
 
 namespace corva::testing {
 
@@ -20,9 +21,7 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Log::SetConsoleOutput(false);
-        engine::ResetWorld();
-        engine::Time::Reset();
-        engine::Application::Reset();
+        ResetProcessState();
         clock = std::make_shared<engine::ManualClock>();
         player = std::make_unique<engine::Player>(clock);
         // The frame services the product's main() registers.
@@ -30,7 +29,7 @@ protected:
         engine::tween::RegisterFrameSystem();
     }
     void TearDown() override {
-        engine::ResetWorld();
+        ResetProcessState();
         player.reset();
     }
     // Frames of `seconds` each.

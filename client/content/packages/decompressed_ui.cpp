@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/content/packages/language_data.h"
+#include "client/core/service_slot.h"
 #include "engine/core/log.h"
 #include "engine/scene/transform.h"
 
@@ -81,8 +82,8 @@ void SetFullScreen(engine::GameObject* go) {
 }
 
 DecompressedUI& DecompressedUI::GetInstance() {
-    static std::unique_ptr<DecompressedUI> instance(new DecompressedUI());
-    return *instance;
+    static ServiceSlot<DecompressedUI> instance;
+    return *instance.Get([] { return std::unique_ptr<DecompressedUI>(new DecompressedUI()); });
 }
 
 engine::GameObject* DecompressedUI::BuildStandInTemplate() {

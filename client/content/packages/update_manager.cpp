@@ -12,6 +12,7 @@
 #include "client/content/packages/safe_path.h"
 #include "client/core/core_helper.h"
 #include "client/core/main_thread_action_queue.h"
+#include "client/core/service_slot.h"
 #include "engine/core/log.h"
 #include "engine/web/async_http_client.h"
 #include "engine/web/interval_timer.h"
@@ -134,8 +135,8 @@ std::string CheckFinishedFile(const UpdateManager::Transfer& t) {
 }  // namespace
 
 UpdateManager& UpdateManager::GetInstance() {
-    static std::unique_ptr<UpdateManager> instance(new UpdateManager());
-    return *instance;
+    static ServiceSlot<UpdateManager> instance;
+    return *instance.Get([] { return std::unique_ptr<UpdateManager>(new UpdateManager()); });
 }
 
 UpdateManager::~UpdateManager() {
@@ -256,10 +257,10 @@ void UpdateManager::OnDownloadFile(const std::vector<std::string>& parameters) {
         auto& client = t->client->client;
         client.SetProgressHandler([raw](const engine::web::DownloadProgress& p) {
             raw->client->OnDownloadProgressChanged();
-            GetInstance().OnSyncEvent(
-                NotiData(NotiConst::UPDATE_PROGRESS, raw->relativePath + "|" +
-                                                         std::to_string(p.bytesReceived) + "|" +
-                                                         std::to_string(p.totalBytesToReceive)));
+            // The downloader's thread: the text goes to the main thread, which owns the manager.
+            OnSyncEvent(NotiData(NotiConst::UPDATE_PROGRESS,
+                                 raw->relativePath + "|" + std::to_string(p.bytesReceived) + "|" +
+                                     std::to_string(p.totalBytesToReceive)));
         });
         client.SetCompletedHandler([raw](const engine::web::DownloadCompletion& c) {
             // Owned here until this handler returns; the client may be destroyed from inside.

@@ -92,7 +92,8 @@ class UpdateManager {
     void OnDownloadFile(const std::vector<std::string>& parameters);
     void OnMessageNotify(const std::vector<std::string>& parameters);
     void OnDownloadNotify(const std::vector<std::string>& parameters);
-    void OnSyncEvent(NotiData data);
+    // Any thread: queues the text for the main thread (which reads the callbacks then).
+    static void OnSyncEvent(NotiData data);
     static void PostBack(ThreadEvent ev);
 
     static inline std::mutex m_lockObject;

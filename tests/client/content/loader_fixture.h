@@ -18,11 +18,12 @@
 #include "client/content/resource_node.h"
 #include "client/core/game_client.h"
 #include "client/core/scheduler_service.h"
-#include "engine/assets/asset_bundle.h"
+#include "engine//assets/asset_bundle.h"
 #include "engine/assets/asset_bundle_manifest.h"
 #include "engine/assets/bundle_writer.h"
 #include "engine/assets/file_io.h"
 #include "engine/assets/resources.h"
+#include "engine/core/main_thread.h"
 #include "support/engine_fixture.h"
 #include "support/fake_game_client.h"
 
@@ -96,7 +97,7 @@ class LoaderTest : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        engine::Log::SetMainThread();
+        engine::MainThread::Set();
         SchedulerService::Clear();
         engine::AssetBundleTesting::Reset();
         engine::FileFaults::Clear();

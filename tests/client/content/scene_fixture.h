@@ -18,11 +18,12 @@
 #include "client/core/corva_main.h"
 #include "client/core/main_thread_action_queue.h"
 #include "client/core/scheduler_service.h"
-#include "engine/assets/asset_bundle.h"
+#include "engine//assets/asset_bundle.h"
 #include "engine/assets/content_packer.h"
 #include "engine/assets/file_io.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/scene_loading.h"
+#include "engine/core/main_thread.h"
 #include "engine/render/lighting.h"
 #include "loader_fixture.h"
 
@@ -32,7 +33,7 @@ class SceneContentTest : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        engine::Log::SetMainThread();
+        engine::MainThread::Set();
         SchedulerService::Clear();
         MainThreadActionQueue::Clear();
         engine::AssetBundleTesting::Reset();

@@ -51,7 +51,7 @@ TEST_F(KeyWatcherTest, WatchesLettersThenFunctionKeys) {
     EXPECT_EQ(static_cast<int>(codes[25]), 122);
     EXPECT_EQ(static_cast<int>(codes[26]), 282);
     EXPECT_EQ(static_cast<int>(codes.back()), 296);
-    EXPECT_EQ(CustomKeyEvent::GetInstance(), CustomKeyEvent::instance.get());
+    EXPECT_EQ(CustomKeyEvent::GetInstance(), CustomKeyEvent::instance.Peek());
 }
 
 TEST_F(KeyWatcherTest, KeyNames) {

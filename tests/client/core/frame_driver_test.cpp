@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/core_wrap.h"
+#include "client/core/hub_events.h"
 #include "client/core/profiler_tools.h"
 #include "core_fixture.h"
 
@@ -178,7 +178,7 @@ struct QuitSvc : Singleton<QuitSvc> {
 TEST_F(FrameDriverTest, QuitPublishesBeforeAnyDisposeThenClearsTheLists) {
     using Svc = QuitSvc;
     Svc::out = &ran;
-    CorvaMain::Instance()->Subscribe(CoreWrap::Events::SYS_OnApplicationQuit,
+    CorvaMain::Instance()->Subscribe(HubEvents::SYS_OnApplicationQuit,
                                      Delegate<void()>([this] { ran.push_back("quit event"); }));
     Svc::Instance();
     SchedulerService::AddUpdate(Named("update"));

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "client/core/core_wrap.h"
 #include "client/core/corva_main.h"
+#include "client/core/hub_events.h"
 #include "core_fixture.h"
 
 namespace corva {
@@ -36,6 +36,25 @@ TEST_F(HubTest, DeliversToExactTypesInSubscriptionOrder) {
     hub()->Notify("E", "hello");
     EXPECT_EQ(l.got, (std::vector<std::string>{"text:hello", "lambda:hello"}));
     EXPECT_TRUE(log.entries().empty());
+}
+
+// The typed table and the string form are one hub: a typed publication reaches a handler
+// subscribed by the name the scripts know, and the other way round; the literal that
+// converts is carried as the event's declared type.
+TEST_F(HubTest, TypedEventsMeetTheirNames) {
+    std::vector<std::string> got;
+    hub()->Subscribe("Network_OnConnected",
+                     Delegate<void(const std::string&, const int&, const bool&)>(
+                         [&](const std::string& ip, const int& port, const bool& server) {
+                             got.push_back(ip + ":" + std::to_string(port) + (server ? "+" : "-"));
+                         }));
+    hub()->Notify(HubEvents::Network_OnConnected, "10.0.0.2", 7001, true);
+    hub()->Subscribe(HubEvents::Debug_ShowDebug, Delegate<void(bool)>([&](bool on) {
+                         got.push_back(on ? "debug on" : "debug off");
+                     }));
+    hub()->Notify("Debug_ShowDebug", false);
+    EXPECT_EQ(got, (std::vector<std::string>{"10.0.0.2:7001+", "debug off"}));
+    EXPECT_EQ(log.Count(engine::LogType::Error) + log.Count(engine::LogType::Warning), 0u);
 }
 
 TEST_F(HubTest, UnknownNameOrEmptyListIsSilent) {
@@ -148,12 +167,13 @@ TEST_F(HubTest, Requests) {
     EXPECT_EQ(hub()->Call<float>("Twice", 21), 0.0f);
     EXPECT_EQ(log.Messages(engine::LogType::Error), (std::vector<std::string>{"Int32 Single"}));
 
-    hub()->SetCall(CoreWrap::Events::Core_CallLua,
+    hub()->SetCall(HubEvents::Core_CallLua.name,
                    Delegate<ObjectArray(const std::string&, const ObjectArray&)>(
                        [](const std::string& fn, const ObjectArray& args) {
                            return ObjectArray{std::any(fn), std::any(static_cast<int>(args.size()))};
                        }));
-    auto r = hub()->Call<ObjectArray>(CoreWrap::Events::Core_CallLua, std::string("Lua.F"), ObjectArray{1, 2});
+    auto r = hub()->Call<ObjectArray>(HubEvents::Core_CallLua.name, std::string("Lua.F"),
+                                      ObjectArray{1, 2});
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(std::any_cast<std::string>(r[0]), "Lua.F");
     hub()->UnSetCall<int, int>("Twice", Delegate<int(int)>([](int) { return 0; }));

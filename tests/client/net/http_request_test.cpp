@@ -261,14 +261,15 @@ TEST_F(HttpRequestTest, PostResponseDocuments) {
         {"<!DOCTYPE x [<!ENTITY e \"boom\">]><PostResponse><Key>&e;</Key></PostResponse>", false,
          "", ""},
         {"<PostResponse><Key>&e;</Key></PostResponse>", false, "", ""},
+        // Damaged after a good Location: nothing of it is handed over.
+        {"<PostResponse><Location>https://b/k</Location><Key>k</Oops></PostResponse>", false, "",
+         ""},
     };
     for (const auto& c : cases) {
-        std::string location, key;
+        std::string location = "old", key = "old";
         EXPECT_EQ(HttpRequest::ParsePostResponse(c.xml, location, key), c.ok) << c.xml;
-        if (c.ok) {
-            EXPECT_EQ(location, c.location);
-            EXPECT_EQ(key, c.key);
-        }
+        EXPECT_EQ(location, c.location) << c.xml;
+        EXPECT_EQ(key, c.key) << c.xml;
     }
 }
 

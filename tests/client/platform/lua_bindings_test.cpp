@@ -61,7 +61,7 @@ class LuaBindingsTest : public PlatformTest {
     // The script bridge's routes for the platform events.
     void Route() {
         auto* hub = CorvaMain::Instance();
-        hub->Subscribe<ObjectArray>(PlatformEvents::Device_OnDeviceEvent,
+        hub->Subscribe<ObjectArray>(HubEvents::Device_OnDeviceEvent,
                                     Delegate<void(ObjectArray)>([this](ObjectArray a) {
                                         lua_State* L = lua->L();
                                         lua::detail::StackGuard g(L);
@@ -77,13 +77,12 @@ class LuaBindingsTest : public PlatformTest {
                                         }
                                         lua->PCall(static_cast<int>(a.size()), 0).ThrowIfError();
                                     }));
-        hub->Subscribe<std::string>(PlatformEvents::SDK_CallBack,
+        hub->Subscribe<std::string>(HubEvents::SDK_CallBack,
                                     Delegate<void(std::string)>([this](std::string s) {
                                         lua->Call("SDKModel.OnSDKCall", s).ThrowIfError();
                                     }));
         hub->Subscribe<int, std::string>(
-            PlatformEvents::ChatSDK_Call,
-            Delegate<void(int, std::string)>([this](int t, std::string s) {
+            HubEvents::ChatSDK_Call, Delegate<void(int, std::string)>([this](int t, std::string s) {
                 lua->Call("ChatSDKModel.SDKHandle", t, s).ThrowIfError();
             }));
     }

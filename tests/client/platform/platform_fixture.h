@@ -53,19 +53,18 @@ class PlatformTest : public EngineTest {
         engine::Application::platform = engine::RuntimePlatform::Android;
         engine::device::UtcClock::Set(1'700'000'000'000);
         auto* hub = CorvaMain::Instance();
-        hub->Subscribe<ObjectArray>(PlatformEvents::Device_OnDeviceEvent,
+        hub->Subscribe<ObjectArray>(HubEvents::Device_OnDeviceEvent,
                                     Delegate<void(ObjectArray)>([this](ObjectArray a) {
                                         events.push_back("Device " + ArrayText(a));
                                     }));
         hub->Subscribe<std::string>(
-            PlatformEvents::SDK_CallBack,
+            HubEvents::SDK_CallBack,
             Delegate<void(std::string)>([this](std::string s) { events.push_back("SDK " + s); }));
-        hub->Subscribe<bool>(PlatformEvents::Debug_ShowDebug, Delegate<void(bool)>([this](bool b) {
+        hub->Subscribe<bool>(HubEvents::Debug_ShowDebug, Delegate<void(bool)>([this](bool b) {
                                  events.push_back(std::string("Debug ") + (b ? "true" : "false"));
                              }));
         hub->Subscribe<int, std::string>(
-            PlatformEvents::ChatSDK_Call,
-            Delegate<void(int, std::string)>([this](int t, std::string s) {
+            HubEvents::ChatSDK_Call, Delegate<void(int, std::string)>([this](int t, std::string s) {
                 events.push_back("Chat " + std::to_string(t) + " " + s);
             }));
     }

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "client/core/core_wrap.h"
+#include "client/core/hub_events.h"
 #include "client/scripting/debugger_window.h"
 #include "client/scripting/game_helper.h"
 #include "client/scripting/lua_helper.h"
@@ -14,7 +14,7 @@ namespace corva::testing {
 namespace {
 
 using ::testing::ElementsAre;
-using E = CoreWrap::Events;
+namespace E = HubEvents;
 
 class VexaWrapTest : public ScriptingTest {
   protected:
@@ -33,9 +33,7 @@ class VexaWrapTest : public ScriptingTest {
         return Network::ProtoMessage(op, gameServer, Network::ProtoMessage::WallClock::now(),
                                      std::vector<uint8_t>(body.begin(), body.end()));
     }
-    void Receive(const Network::ProtoMessage& m) {
-        hub()->NotifyAs<Network::ProtoMessage>(E::Network_RecvMessage, m);
-    }
+    void Receive(const Network::ProtoMessage& m) { hub()->Notify(E::Network_RecvMessage, m); }
 };
 
 TEST_F(VexaWrapTest, CreationEventStartsTheVm) {

@@ -1,0 +1,17 @@
+#include "client/scripting/scripting_state.h"
+
+#include "client/scripting/log_util.h"
+#include "client/scripting/lua_client.h"
+#include "client/scripting/vexa_wrap.h"
+
+namespace corva {
+
+void ResetScriptingState() {
+    LuaClient::binder = nullptr;
+    LuaClient::luaAB.Reset();
+    VexaWrap::quitSteps = {};
+    LogUtil::Reset();
+    ClientLuaProfiler::Reset();
+}
+
+}  // namespace corva

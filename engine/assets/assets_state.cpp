@@ -1,0 +1,22 @@
+#include "engine/assets/assets_state.h"
+
+#include "engine/assets/asset_bundle.h"
+#include "engine/assets/file_io.h"
+#include "engine/assets/resources.h"
+#include "engine/assets/scene_loading.h"
+#include "engine/render/lighting.h"
+#include "engine/render/sprite_atlas.h"
+
+namespace engine {
+
+void ResetAssetsState() {
+    SceneLoadingTesting::Reset();
+    AssetBundleTesting::Reset();
+    Resources::Clear();
+    FileFaults::Clear();
+    SpriteAtlasManager::Reset();
+    LightmapSettings::Reset();
+    RenderSettings::Reset();
+}
+
+}  // namespace engine
