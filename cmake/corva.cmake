@@ -1,3 +1,18 @@
+# A library's headers are reached through an include root of its own under the build tree,
+# holding only its folders (symbolic links into the sources): a target sees the folders of
+# the libraries it links and no others, so an include of a library it does not use fails.
+function(corva_include_root name)
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  foreach(d ${ARGN})
+    get_filename_component(parent ${root}/${d} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    if(NOT IS_SYMLINK ${root}/${d})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${d} ${root}/${d} SYMBOLIC)
+    endif()
+  endforeach()
+  set(CORVA_INCLUDE_ROOT ${root} PARENT_SCOPE)
+endfunction()
+
 # corva_library(NAME DIR [DIRS MORE...] [EXCLUDE SUBDIR...] DEPS ...): a library of every
 # .cpp under DIR and the DIRS (recursive), leaving out the sub-folders that are libraries of
 # their own and the engine's script bindings (*_bind.cpp, which need lua and live in a
@@ -15,12 +30,13 @@ function(corva_library name dir)
   if(dir MATCHES "^engine/")
     list(FILTER srcs EXCLUDE REGEX "_bind\\.cpp$")
   endif()
+  corva_include_root(${name} ${dir} ${ARG_DIRS})
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${CORVA_INCLUDE_ROOT})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${CORVA_INCLUDE_ROOT})
   endif()
   if(ARG_DEPS)
     if(srcs)
