@@ -22,9 +22,9 @@
 #include "engine/core/time.h"
 #include "engine/math/math.h"
 #include "engine/render/image_codec.h"
-#include "engine/render/lighting.h"
 #include "engine/render/material.h"
-#include "engine/render/renderer.h"
+#include "engine/render/render_types.h"
+#include "engine/physics/physics_types.h"
 #include "engine/render/shader.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture2d.h"
@@ -33,7 +33,7 @@
 #include "engine/scene/object.h"
 #include "engine/scene/routine.h"
 #include "engine/scene/transform.h"
-#include "engine/ui/graphic.h"
+#include "engine/ui/ui_types.h"
 #include "engine/web/web_request.h"
 #include "lua/binder.h"
 
@@ -683,51 +683,6 @@ void BindTransforms(lua::Module& m) {
         });
 }
 
-void BindRendering(lua::Module& m) {
-    using engine::Light;
-    using engine::Material;
-    using engine::MeshRenderer;
-    using engine::Renderer;
-    using engine::ShadowCastingMode;
-    using engine::SpriteRenderer;
-    lua::Class<Renderer>(m, "Renderer")
-        .Base<Component>()
-        .Property("isVisible", &Renderer::isVisible)
-        .Property("forceRenderingOff", &Renderer::forceRenderingOff,
-                  &Renderer::SetForceRenderingOff)
-        .Property("sharedMaterial", &Renderer::sharedMaterial, &Renderer::SetSharedMaterial)
-        .Property("sharedMaterials", &Renderer::sharedMaterials, &Renderer::SetSharedMaterials)
-        .Property("material", &Renderer::material)
-        .Property("materials", &Renderer::materials)
-        .Property("lightmapIndex", &Renderer::lightmapIndex, &Renderer::SetLightmapIndex)
-        .Property("lightmapScaleOffset", &Renderer::lightmapScaleOffset,
-                  &Renderer::SetLightmapScaleOffset)
-        .Property("shadowCastingMode", &Renderer::shadowCastingMode,
-                  &Renderer::SetShadowCastingMode)
-        .Property("sortingOrder", &Renderer::sortingOrder, &Renderer::SetSortingOrder);
-    lua::Enum(m, "ShadowCastingMode",
-              {{"Off", ShadowCastingMode::Off},
-               {"On", ShadowCastingMode::On},
-               {"TwoSided", ShadowCastingMode::TwoSided},
-               {"ShadowsOnly", ShadowCastingMode::ShadowsOnly}});
-    lua::Class<MeshRenderer>(m, "MeshRenderer").Base<Renderer>();
-    lua::Class<SpriteRenderer>(m, "SpriteRenderer")
-        .Base<Renderer>()
-        .Property("sprite", &SpriteRenderer::sprite, &SpriteRenderer::SetSprite)
-        .Property("color", &SpriteRenderer::color, &SpriteRenderer::SetColor);
-
-    lua::Class<Light>(m, "Light")
-        .Base<Component>()
-        .Field("color", &Light::color)
-        .Field("intensity", &Light::intensity);
-
-    lua::Class<engine::Graphic>(m, "Graphic")
-        .Base<Component>()
-        .Property("color", &engine::Graphic::color, &engine::Graphic::SetColor)
-        .Property("raycastTarget", &engine::Graphic::raycastTarget,
-                  &engine::Graphic::SetRaycastTarget);
-}
-
 // ---- Assets.
 
 void BindAssets(lua::Module& m) {
@@ -989,7 +944,9 @@ void BindEngine(lua::Module& m) {
     BindMathf(m);
     BindObjects(m);
     BindTransforms(m);
-    BindRendering(m);
+    engine::BindRenderTypes(m);
+    engine::BindUiTypes(m);
+    engine::BindPhysicsTypes(m);
     BindAssets(m);
     BindTimeAndApplication(m);
     BindDebugAndRoutines(m);

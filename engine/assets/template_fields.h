@@ -10,7 +10,11 @@
 //
 // A reference field is {"$ref": {"bundle": "b", "path": "Assets/...", "type": "Sprite"}};
 // "bundle" absent means the template's own bundle. It resolves only when that bundle is
-// loaded; otherwise Resolve gives null. A reader may throw: the error is logged and the
+// loaded; otherwise Resolve gives null. An object of the template itself is
+// {"$node": "Child/Grandchild", "type": "MeshRenderer"}: the path from the template's root
+// ("" is the root), and a component type name (absent: the first component, or the object,
+// that is of the field's type). Fields are read once the whole tree is built, so a node
+// reference may name any object of it. A reader may throw: the error is logged and the
 // component keeps what was set before.
 
 #include <nlohmann/json.hpp>
@@ -25,6 +29,7 @@
 namespace engine {
 
 class AssetBundle;
+class GameObject;
 
 class TemplateContext {
   public:
@@ -39,11 +44,17 @@ class TemplateContext {
         return dynamic_cast<T*>(Resolve(value, AssetTypeQuery::Of<T>()));
     }
     AssetBundle* owner() const { return owner_; }
+    // The root of the tree being read, for node references.
+    void SetRoot(GameObject* root) { root_ = root; }
 
     static bool IsRef(const nlohmann::json& value);
+    static bool IsNodeRef(const nlohmann::json& value);
 
   private:
+    Object* ResolveNode(const nlohmann::json& value, AssetTypeQuery type) const;
+
     AssetBundle* owner_;
+    GameObject* root_ = nullptr;
 };
 
 class TemplateFields {

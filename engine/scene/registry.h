@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/scene/component.h"
 
@@ -15,6 +16,10 @@ class ComponentRegistry {
 public:
     using Factory = std::function<std::unique_ptr<Component>()>;
     using Cloner = std::function<std::unique_ptr<Component>(const Component&)>;
+    // The copy of an object of the original tree, or null when it is outside the tree.
+    using ObjectMap = std::function<Object*(Object*)>;
+    // Moves a copy's references to objects of the copied tree over to their copies.
+    using Remapper = std::function<void(Component&, const ObjectMap&)>;
 
     // T is default-constructible; copy-constructible components are copied field by field
     // when instantiated, others come out fresh.
@@ -28,11 +33,14 @@ public:
         }
         Add(std::move(name), [] { return std::make_unique<T>(); }, std::move(clone));
     }
-    static void Add(std::string name, Factory factory, Cloner clone = {});
+    static void Add(std::string name, Factory factory, Cloner clone = {}, Remapper remap = {});
     static bool Has(std::string_view name);
+    // Every registered name, sorted.
+    static std::vector<std::string> Names();
     static std::unique_ptr<Component> Create(std::string_view name);
     // A copy through the registered cloner, else a fresh instance of the same type name.
     static std::unique_ptr<Component> Clone(const Component& source);
+    static void Remap(Component& copy, const ObjectMap& map);
 };
 
 }  // namespace engine

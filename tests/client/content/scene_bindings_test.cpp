@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/ui/ui_types.h"
+#include "engine/physics/physics_types.h"
 #include "client/content/async_loader.h"
 #include "client/content/object_pool_manager.h"
 #include "client/content/scene_loader.h"
@@ -61,8 +63,8 @@ TEST_F(SceneBindingsTest, EveryBoundMemberFromAScript) {
     PrefabLightmapData::Bind(m);
     SceneViewBase::Register();
     PrefabLightmapData::Register();
-    engine::Graphic::RegisterTypes();
-    engine::Physics::RegisterTypes();
+    engine::RegisterUiTypes();
+    engine::RegisterPhysicsTypes();
 
     engine::GameObject* holder = engine::GameObject::Create("Holder");
     engine::GameObject* ball = engine::GameObject::Create("Ball");
