@@ -207,7 +207,11 @@ bool RemapValue(V& v, const ComponentRegistry::ObjectMap& map) {
             }
         }
         return false;
-    } else if constexpr (requires { v.begin(); v.end(); typename V::value_type; } &&
+    } else if constexpr (requires {
+                             v.begin();
+                             v.end();
+                             typename V::value_type;
+                         } &&
                          !std::is_same_v<V, std::string>) {
         bool changed = false;
         for (auto& x : v) changed = RemapValue(x, map) || changed;
@@ -236,7 +240,8 @@ class ComponentTypes {
     template <class T>
     static void Register() {
         static_assert(std::is_base_of_v<Component, T>, "not a component");
-        static_assert(std::is_default_constructible_v<T>, "a component type is default-constructible");
+        static_assert(std::is_default_constructible_v<T>,
+                      "a component type is default-constructible");
         const std::string name(T::kTypeName);
         ComponentRegistry::Cloner clone = [](const Component& c) -> std::unique_ptr<Component> {
             const T& from = static_cast<const T&>(c);
@@ -249,7 +254,7 @@ class ComponentTypes {
             }
         };
         ComponentRegistry::Remapper remap = [](Component& c,
-                                                const ComponentRegistry::ObjectMap& map) {
+                                               const ComponentRegistry::ObjectMap& map) {
             for (const auto& e : detail::StoredMembers<T>::Of().entries)
                 (void)e.remap(static_cast<T&>(c), map);
         };

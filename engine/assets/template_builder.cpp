@@ -58,7 +58,8 @@ struct PendingFields {
     std::string objectName;
 };
 
-void AddComponents(const nlohmann::json& list, GameObject& go, std::vector<PendingFields>& pending) {
+void AddComponents(const nlohmann::json& list, GameObject& go,
+                   std::vector<PendingFields>& pending) {
     if (!list.is_array()) throw BuildError("\"components\" is not an array");
     for (const auto& c : list) {
         if (!c.is_object()) throw BuildError("component is not an object");

@@ -93,14 +93,14 @@ struct TemplateValue<std::string> {
     }
 };
 
-#define CORVA_TEMPLATE_FLOATS(Type, N, ...)                                          \
-    template <>                                                                      \
-    struct TemplateValue<Type> {                                                     \
-        static void Read(const nlohmann::json& j, TemplateContext&, Type& out) {     \
-            float v[N];                                                              \
-            detail::TemplateFloats(j, v, N, #N " numbers expected");                 \
-            out = Type{__VA_ARGS__};                                                 \
-        }                                                                            \
+#define CORVA_TEMPLATE_FLOATS(Type, N, ...)                                      \
+    template <>                                                                  \
+    struct TemplateValue<Type> {                                                 \
+        static void Read(const nlohmann::json& j, TemplateContext&, Type& out) { \
+            float v[N];                                                          \
+            detail::TemplateFloats(j, v, N, #N " numbers expected");             \
+            out = Type{__VA_ARGS__};                                             \
+        }                                                                        \
     };
 CORVA_TEMPLATE_FLOATS(Vector2, 2, v[0], v[1])
 CORVA_TEMPLATE_FLOATS(Vector3, 3, v[0], v[1], v[2])

@@ -1,6 +1,5 @@
 #include "engine/render/lighting.h"
 
-
 namespace engine {
 
 void LightmapSettings::Reset() {

@@ -59,8 +59,7 @@ class Renderer : public Component {
         // Stored as "material" and "materials": the shared ones.
         d.Stored("material", &Renderer::sharedMaterial, &Renderer::SetSharedMaterial);
         d.Stored("materials", &Renderer::sharedMaterials, &Renderer::SetSharedMaterials);
-        d.ScriptProperty("sharedMaterial", &Renderer::sharedMaterial,
-                         &Renderer::SetSharedMaterial);
+        d.ScriptProperty("sharedMaterial", &Renderer::sharedMaterial, &Renderer::SetSharedMaterial);
         d.ScriptProperty("sharedMaterials", &Renderer::sharedMaterials,
                          &Renderer::SetSharedMaterials);
         d.Property("material", &Renderer::material);

@@ -33,13 +33,15 @@ struct EnumEntry {
     std::string_view name;
     double value;
     template <class E>
-        requires std::is_enum_v<E> || std::is_integral_v<E>
-    EnumEntry(std::string_view n, E v) : name(n), value(static_cast<double>(v)) {}
+    requires std::is_enum_v<E> || std::is_integral_v<E> EnumEntry(std::string_view n, E v)
+        : name(n), value(static_cast<double>(v)) {}
 };
 
 // The Describe of a class itself (not one it inherits).
 template <class T>
-concept Described = requires { &T::template Describe<int>; };
+concept Described = requires {
+    &T::template Describe<int>;
+};
 
 namespace describe {
 
@@ -51,11 +53,11 @@ struct Sig<R (*)(A...)> {
     using Args = std::tuple<A...>;
     static constexpr bool kMember = false;
 };
-#define CORVA_DESCRIBE_MEMBER_SIG(QUAL)     \
-    template <class R, class C, class... A> \
-    struct Sig<R (C::*)(A...) QUAL> {       \
-        using Ret = R;                      \
-        using Args = std::tuple<A...>;      \
+#define CORVA_DESCRIBE_MEMBER_SIG(QUAL)       \
+    template <class R, class C, class... A>   \
+    struct Sig<R (C::*)(A...) QUAL> {         \
+        using Ret = R;                        \
+        using Args = std::tuple<A...>;        \
         static constexpr bool kMember = true; \
     };
 CORVA_DESCRIBE_MEMBER_SIG()
@@ -64,7 +66,9 @@ CORVA_DESCRIBE_MEMBER_SIG(noexcept)
 CORVA_DESCRIBE_MEMBER_SIG(const noexcept)
 #undef CORVA_DESCRIBE_MEMBER_SIG
 template <class F>
-    requires requires { &F::operator(); }
+requires requires {
+    &F::operator();
+}
 struct Sig<F> {
     using Op = Sig<decltype(&F::operator())>;
     using Ret = typename Op::Ret;
@@ -75,8 +79,8 @@ struct Sig<F> {
 // The value a setter takes: a member function's only parameter, or a free function's or
 // lambda's second (after the object).
 template <class S>
-using SetterValue = std::remove_cvref_t<
-    std::tuple_element_t<Sig<S>::kMember ? 0 : 1, typename Sig<S>::Args>>;
+using SetterValue =
+    std::remove_cvref_t<std::tuple_element_t<Sig<S>::kMember ? 0 : 1, typename Sig<S>::Args>>;
 
 }  // namespace describe
 

@@ -29,7 +29,9 @@ GameObject* Make(std::string name, std::unique_ptr<Transform> t) {
 
 }  // namespace
 
-GameObject* MakeGameObject(std::string name) { return new GameObject(std::move(name)); }
+GameObject* MakeGameObject(std::string name) {
+    return new GameObject(std::move(name));
+}
 
 GameObject* GameObject::Create(std::string name) {
     return Make(std::move(name), std::make_unique<Transform>());
@@ -170,7 +172,8 @@ GameObject* GameObject::Find(std::string_view path) {
         for (GameObject* root : candidates) {
             if (!root->activeInHierarchy()) continue;
             if (rest.empty()) return root;
-            if (Transform* t = root->transform_->Find(rest); t && t->gameObject()->activeInHierarchy())
+            if (Transform* t = root->transform_->Find(rest);
+                t && t->gameObject()->activeInHierarchy())
                 return t->gameObject();
         }
         return nullptr;

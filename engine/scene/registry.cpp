@@ -32,7 +32,9 @@ void ComponentRegistry::Remap(Component& copy, const ObjectMap& map) {
     if (it != Table().end() && it->second.remap) it->second.remap(copy, map);
 }
 
-bool ComponentRegistry::Has(std::string_view name) { return Table().find(name) != Table().end(); }
+bool ComponentRegistry::Has(std::string_view name) {
+    return Table().find(name) != Table().end();
+}
 
 std::unique_ptr<Component> ComponentRegistry::Create(std::string_view name) {
     auto it = Table().find(name);

@@ -13,7 +13,7 @@
 namespace engine {
 
 class ComponentRegistry {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<Component>()>;
     using Cloner = std::function<std::unique_ptr<Component>(const Component&)>;
     // The copy of an object of the original tree, or null when it is outside the tree.
@@ -31,7 +31,8 @@ public:
                 return std::make_unique<T>(static_cast<const T&>(c));
             };
         }
-        Add(std::move(name), [] { return std::make_unique<T>(); }, std::move(clone));
+        Add(
+            std::move(name), [] { return std::make_unique<T>(); }, std::move(clone));
     }
     static void Add(std::string name, Factory factory, Cloner clone = {}, Remapper remap = {});
     static bool Has(std::string_view name);

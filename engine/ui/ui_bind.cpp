@@ -4,6 +4,8 @@
 
 namespace engine {
 
-void BindUiTypes(lua::Module& m) { lua::BindType<Graphic>(m); }
+void BindUiTypes(lua::Module& m) {
+    lua::BindType<Graphic>(m);
+}
 
 }  // namespace engine

@@ -5,6 +5,8 @@
 
 namespace engine {
 
-void RegisterUiTypes() { ComponentTypes::Register<Graphic>(); }
+void RegisterUiTypes() {
+    ComponentTypes::Register<Graphic>();
+}
 
 }  // namespace engine

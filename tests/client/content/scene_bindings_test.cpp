@@ -6,8 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/ui/ui_types.h"
-#include "engine/physics/physics_types.h"
 #include "client/content/async_loader.h"
 #include "client/content/object_pool_manager.h"
 #include "client/content/scene_loader.h"
@@ -18,9 +16,11 @@
 #include "client/core/game_object_pool.h"
 #include "engine/math/quaternion.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics_types.h"
 #include "engine/render/sprite.h"
 #include "engine/scene/transform.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/ui_types.h"
 #include "lua/binder.h"
 #include "lua/state.h"
 #include "scene_fixture.h"

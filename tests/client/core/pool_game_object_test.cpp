@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ui/ui_types.h"
-#include "engine/render/render_types.h"
-#include "engine/physics/physics_types.h"
 #include "client/core/corva_extends.h"
 #include "client/core/game_object_pool.h"
 #include "client/core/game_object_pools.h"
 #include "client/core/type_name.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics_types.h"
+#include "engine/render/render_types.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/transform.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/ui_types.h"
 #include "support/engine_fixture.h"
 
 namespace corva {

@@ -8,8 +8,6 @@
 #include <sstream>
 #include <string>
 
-#include "engine/ui/ui_types.h"
-#include "engine/render/render_types.h"
 #include "client/scripting/engine_bindings.h"
 #include "engine/assets/bundle_writer.h"
 #include "engine/assets/clips.h"
@@ -19,10 +17,12 @@
 #include "engine/physics/physics_types.h"
 #include "engine/render/lighting.h"
 #include "engine/render/material.h"
+#include "engine/render/render_types.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/ui_types.h"
 #include "engine/web/web_request.h"
 #include "scripting_fixture.h"
 

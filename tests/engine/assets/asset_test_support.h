@@ -9,9 +9,9 @@
 #include <string>
 
 #include "engine/assets/asset_bundle.h"
+#include "engine/assets/component_types.h"
 #include "engine/assets/file_io.h"
 #include "engine/assets/resources.h"
-#include "engine/assets/component_types.h"
 #include "engine/render/material.h"
 #include "engine/render/sprite_atlas.h"
 #include "support/engine_fixture.h"

@@ -229,7 +229,8 @@ TEST_F(ComponentTypesTest, StoredFieldsComeFromTheDescription) {
     EXPECT_EQ(g->slots[0].renderer.get(), body->GetComponent<engine::MeshRenderer>());
     EXPECT_EQ(g->slots[1].renderer.get(), hat->GetComponent<engine::SpriteRenderer>());
     EXPECT_EQ(g->slots[2].renderer.get(), nullptr);
-    EXPECT_EQ(log.Count(engine::LogType::Error), 0u) << ::testing::PrintToString(log.Messages(engine::LogType::Error));
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0u)
+        << ::testing::PrintToString(log.Messages(engine::LogType::Error));
 }
 
 TEST_F(ComponentTypesTest, BadFieldIsNamedAndTheOthersAreStillRead) {
@@ -242,8 +243,9 @@ TEST_F(ComponentTypesTest, BadFieldIsNamedAndTheOthersAreStillRead) {
     EXPECT_EQ(g->count, 3);
     EXPECT_EQ(g->label, "kept");
     EXPECT_TRUE(g->offset.Equals({0, 0, 0}));
-    EXPECT_TRUE(log.Contains("Template 'T': fields of 'Gadget' not read: 'count': a number "
-                             "expected; 'offset': 3 numbers expected"))
+    EXPECT_TRUE(
+        log.Contains("Template 'T': fields of 'Gadget' not read: 'count': a number "
+                     "expected; 'offset': 3 numbers expected"))
         << ::testing::PrintToString(log.Messages(engine::LogType::Error));
 }
 
@@ -258,8 +260,7 @@ TEST_F(ComponentTypesTest, CopiesKeepStoredFieldsAndFollowTheCopiedTree) {
     auto* g = copy->GetComponent<Gadget>();
     ASSERT_NE(g, nullptr) << "a non-copyable component is copied through its stored fields";
     EXPECT_EQ(g->count, 5);
-    EXPECT_EQ(g->material.get(), t->GetComponent<Gadget>()->material.get())
-        << "assets are shared";
+    EXPECT_EQ(g->material.get(), t->GetComponent<Gadget>()->material.get()) << "assets are shared";
     ASSERT_EQ(g->slots.size(), 1u);
     auto* copyBody = copy->transform()->Find("Body")->gameObject();
     EXPECT_EQ(g->slots[0].renderer.get(), copyBody->GetComponent<engine::MeshRenderer>())
@@ -299,7 +300,8 @@ TEST_F(ComponentTypesTest, EngineTypesReadTheirStoredFields) {
             {"type": "SphereCollider", "center": [0, 1, 0], "radius": 2, "isTrigger": true},
             {"type": "BoxCollider", "size": [2, 3, 4]}]})"_json);
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(log.Count(engine::LogType::Error), 0u) << ::testing::PrintToString(log.Messages(engine::LogType::Error));
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0u)
+        << ::testing::PrintToString(log.Messages(engine::LogType::Error));
     auto* light = t->GetComponent<engine::Light>();
     EXPECT_EQ(light->intensity, 2.0f);
     EXPECT_EQ(light->bakingOutput.lightmapBakeType, 1);
