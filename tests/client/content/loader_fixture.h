@@ -23,6 +23,7 @@
 #include "engine/assets/bundle_writer.h"
 #include "engine/assets/file_io.h"
 #include "engine/assets/resources.h"
+#include "engine/render/render_types.h"
 #include "support/engine_fixture.h"
 #include "support/fake_game_client.h"
 
@@ -96,6 +97,7 @@ class LoaderTest : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
+        engine::RegisterRenderTypes();
         engine::Log::SetMainThread();
         SchedulerService::Clear();
         engine::AssetBundleTesting::Reset();

@@ -24,6 +24,7 @@
 #include "engine/assets/resources.h"
 #include "engine/assets/scene_loading.h"
 #include "engine/render/lighting.h"
+#include "engine/render/render_types.h"
 #include "loader_fixture.h"
 
 namespace corva::testing {
@@ -32,6 +33,7 @@ class SceneContentTest : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
+        engine::RegisterRenderTypes();
         engine::Log::SetMainThread();
         SchedulerService::Clear();
         MainThreadActionQueue::Clear();
