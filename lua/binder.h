@@ -148,14 +148,6 @@ class Class {
         return *this;
     }
 
-    // Base<B>() when B is bound in this VM, else nothing: client components name the
-    // engine's Component as their base without making every test bind the engine first.
-    template <class B>
-    Class& BaseIfBound() {
-        if (vm_.Find(detail::TypeId<B>())) Base<B>();
-        return *this;
-    }
-
     // A constructor from these argument types; the object belongs to Lua. Aggregates (plain
     // value records) are brace-initialised: not every compiler takes them in parentheses.
     template <class... A>

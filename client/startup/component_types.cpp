@@ -1,6 +1,10 @@
 #include "client/startup/component_types.h"
 
+#include "client/content/content_types.h"
+#include "client/content/packages/package_types.h"
+#include "client/platform/platform_bindings.h"
 #include "client/startup/canvas_scaler.h"
+#include "engine/assets/component_types.h"
 #include "engine/physics/physics_types.h"
 #include "engine/render/render_types.h"
 #include "engine/ui/ui_types.h"
@@ -11,7 +15,12 @@ void RegisterComponentTypes() {
     engine::RegisterRenderTypes();
     engine::RegisterUiTypes();
     engine::RegisterPhysicsTypes();
-    RegisterCanvasComponents();
+    RegisterContentTypes();
+    RegisterPackageTypes();
+    RegisterPlatformTypes();
+    // This module's own.
+    engine::ComponentTypes::Register<Canvas>();
+    engine::ComponentTypes::Register<CanvasScaler>();
 }
 
 }  // namespace corva::startup

@@ -1,12 +1,7 @@
 #pragma once
-// Component fields of templates stored in bundles. A component type that carries data
-// registers a reader next to its class; a template's component entry is created through
-// ComponentRegistry and given its stored fields:
-//
-//   TemplateFields::Register<SpriteRenderer>("SpriteRenderer",
-//       [](SpriteRenderer& r, const nlohmann::json& f, TemplateContext& ctx) {
-//           r.sprite = ctx.Resolve<Sprite>(f.value("sprite", nlohmann::json()));
-//       });
+// Component fields of templates stored in bundles: the reader of each component type, made
+// by ComponentTypes::Register<T>() from the type's description (component_types.h), and the
+// references those fields hold.
 //
 // A reference field is {"$ref": {"bundle": "b", "path": "Assets/...", "type": "Sprite"}};
 // "bundle" absent means the template's own bundle. It resolves only when that bundle is
@@ -61,14 +56,6 @@ class TemplateFields {
   public:
     using Reader = std::function<void(Component&, const nlohmann::json&, TemplateContext&)>;
 
-    template <class T>
-    static void Register(std::string typeName,
-                         std::function<void(T&, const nlohmann::json&, TemplateContext&)> read) {
-        Add(std::move(typeName),
-            [read = std::move(read)](Component& c, const nlohmann::json& f, TemplateContext& ctx) {
-                if (auto* t = dynamic_cast<T*>(&c)) read(*t, f, ctx);
-            });
-    }
     static void Add(std::string typeName, Reader reader);
     static const Reader* Find(std::string_view typeName);
 };

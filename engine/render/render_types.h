@@ -10,8 +10,10 @@ namespace engine {
 
 // Registers the types with ComponentTypes; called at start-up, and by tests that need them.
 void RegisterRenderTypes();
-// Binds the module's classes for the scripts (render_bind.cpp, in corva_engine_bind); the
-// scene classes (Component) are bound first.
+// Binds the module's components for the scripts (render_bind.cpp, in corva_engine_bind);
+// the scene classes (Component) are bound first.
 void BindRenderTypes(lua::Module& m);
+// Texture2D, Sprite, Shader and Material (render_assets_bind.cpp).
+void BindRenderAssets(lua::Module& m);
 
 }  // namespace engine

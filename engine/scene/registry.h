@@ -21,19 +21,8 @@ class ComponentRegistry {
     // Moves a copy's references to objects of the copied tree over to their copies.
     using Remapper = std::function<void(Component&, const ObjectMap&)>;
 
-    // T is default-constructible; copy-constructible components are copied field by field
-    // when instantiated, others come out fresh.
-    template <class T>
-    static void Register(std::string name) {
-        Cloner clone;
-        if constexpr (std::is_copy_constructible_v<T>) {
-            clone = [](const Component& c) -> std::unique_ptr<Component> {
-                return std::make_unique<T>(static_cast<const T&>(c));
-            };
-        }
-        Add(
-            std::move(name), [] { return std::make_unique<T>(); }, std::move(clone));
-    }
+    // The table under ComponentTypes::Register<T>() (engine/assets/component_types.h),
+    // which fills every entry from the type's description.
     static void Add(std::string name, Factory factory, Cloner clone = {}, Remapper remap = {});
     static bool Has(std::string_view name);
     // Every registered name, sorted.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/content/content_types.h"
 #include "client/content/path_utils.h"
 #include "client/content/resource_cache.h"
 #include "client/content/resource_helper.h"
@@ -98,6 +99,7 @@ class LoaderTest : public EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         engine::RegisterRenderTypes();
+        RegisterContentTypes();
         engine::Log::SetMainThread();
         SchedulerService::Clear();
         engine::AssetBundleTesting::Reset();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "client/content/content_types.h"
 #include "client/content/object_pool_manager.h"
 #include "client/content/path_utils.h"
 #include "client/content/resource_cache.h"
@@ -34,6 +35,7 @@ class SceneContentTest : public EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         engine::RegisterRenderTypes();
+        RegisterContentTypes();
         engine::Log::SetMainThread();
         SchedulerService::Clear();
         MainThreadActionQueue::Clear();

@@ -14,6 +14,7 @@ namespace {
 
 using engine::AssetBundle;
 using nlohmann::json;
+using namespace nlohmann::literals;
 
 const std::string kSource = std::string(CORVA_FIXTURES) + "/assets/content";
 
@@ -145,6 +146,29 @@ TEST_F(ContentPackerTest, ErrorsStopTheRunAndWriteNothing) {
         EXPECT_TRUE(std::filesystem::is_empty(dir)) << c.what;
     }
     EXPECT_FALSE(engine::PackContent(Path("none"), dir.string()).ok);
+}
+
+// Given the client's component types, a template or scene that names another type is refused
+// (at any depth); without a list any name passes.
+TEST_F(ContentPackerTest, ComponentTypesOutsideTheGivenListAreRefused) {
+    const json nested = R"({"bundles": [{"name": "a", "assets": [
+        {"path": "T.prefab", "type": "GameObject",
+         "root": {"components": [{"type": "Known"}],
+                  "children": [{"children": [{"components": [{"type": "Hologram"}]}]}]}}]}]})"_json;
+    const json scene = R"({"bundles": [{"name": "a", "scenes": [
+        {"name": "L", "roots": [{"components": [{"type": "Hologram"}]}]}]}]})"_json;
+    const engine::PackOptions known{{"Known"}};
+    for (const json& desc : {nested, scene}) {
+        engine::PackResult r = engine::PackContent(desc, kSource, dir.string(), known);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("unknown component type 'Hologram'"), std::string::npos) << r.error;
+        EXPECT_FALSE(std::filesystem::exists(dir / "AssetBundle"));
+        EXPECT_TRUE(engine::PackContent(desc, kSource, dir.string()).ok);
+    }
+    const json ok = R"({"bundles": [{"name": "a", "assets": [
+        {"path": "T.prefab", "type": "GameObject",
+         "root": {"components": [{"type": "Known"}]}}]}]})"_json;
+    EXPECT_TRUE(engine::PackContent(ok, kSource, dir.string(), known).ok);
 }
 
 }  // namespace
