@@ -158,12 +158,14 @@ TEST_F(ContentPackerTest, ComponentTypesOutsideTheGivenListAreRefused) {
     const json scene = R"({"bundles": [{"name": "a", "scenes": [
         {"name": "L", "roots": [{"components": [{"type": "Hologram"}]}]}]}]})"_json;
     const engine::PackOptions known{{"Known"}};
+    int n = 0;
     for (const json& desc : {nested, scene}) {
-        engine::PackResult r = engine::PackContent(desc, kSource, dir.string(), known);
+        const auto out = dir / ("out" + std::to_string(++n));
+        engine::PackResult r = engine::PackContent(desc, kSource, out.string(), known);
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.error.find("unknown component type 'Hologram'"), std::string::npos) << r.error;
-        EXPECT_FALSE(std::filesystem::exists(dir / "AssetBundle"));
-        EXPECT_TRUE(engine::PackContent(desc, kSource, dir.string()).ok);
+        EXPECT_FALSE(std::filesystem::exists(out / "AssetBundle"));
+        EXPECT_TRUE(engine::PackContent(desc, kSource, out.string()).ok);
     }
     const json ok = R"({"bundles": [{"name": "a", "assets": [
         {"path": "T.prefab", "type": "GameObject",
