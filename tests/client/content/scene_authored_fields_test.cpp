@@ -72,10 +72,13 @@ TEST_F(AuthoredFieldsTest, SceneViewKeepsItsShaderSwitchesAndSettings) {
     EXPECT_NE(view->landform.get(), nullptr);
     ASSERT_EQ(view->_ShaderSwitchs.size(), 1u);
     auto* body = go->transform()->Find("Body")->gameObject()->GetComponent<engine::MeshRenderer>();
+    const ShaderSwitch& sw = view->_ShaderSwitchs[0];
+    ASSERT_NE(sw.Orignal.get(), nullptr);
+    ASSERT_NE(sw.ChangTo.get(), nullptr);
     view->ChageShader(0, go, true);
-    EXPECT_EQ(body->sharedMaterial()->shaderName(), "Custom/Gray");
+    EXPECT_EQ(body->sharedMaterial()->shaderName(), sw.ChangTo->name());
     view->ChageShader(0, go, false);
-    EXPECT_EQ(body->sharedMaterial()->shaderName(), "Custom/Plain");
+    EXPECT_EQ(body->sharedMaterial()->shaderName(), sw.Orignal->name());
 }
 
 }  // namespace
