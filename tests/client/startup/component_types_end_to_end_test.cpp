@@ -22,13 +22,13 @@ namespace fs = std::filesystem;
 const std::string kBuild = CORVA_BINARY_DIR;
 const fs::path kFixture = fs::path(CORVA_FIXTURES) / "startup" / "every_type";
 
-struct Run {
+struct ShellRun {
     int status = -1;
     std::string output;
 };
 
-Run Shell(const std::string& cmd) {
-    Run r;
+ShellRun Shell(const std::string& cmd) {
+    ShellRun r;
     FILE* p = popen((cmd + " 2>&1").c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
@@ -73,7 +73,7 @@ class ComponentTypesEndToEndTest : public ::testing::Test {
 };
 
 TEST_F(ComponentTypesEndToEndTest, EveryTypeThePackerAcceptsIsKnownToCorva) {
-    const Run types = Shell(kBuild + "/tools/content-pack/content-pack --component-types");
+    const ShellRun types = Shell(kBuild + "/tools/content-pack/content-pack --component-types");
     ASSERT_EQ(types.status, 0) << types.output;
     const std::vector<std::string> names = Lines(types.output);
     ASSERT_FALSE(names.empty());
@@ -86,15 +86,15 @@ TEST_F(ComponentTypesEndToEndTest, EveryTypeThePackerAcceptsIsKnownToCorva) {
         EXPECT_THAT(main, ::testing::HasSubstr("\"" + n + "\"")) << "Main.lua lacks " << n;
     }
 
-    const Run pack =
+    const ShellRun pack =
         Shell(kBuild + "/tools/content-pack/content-pack " + (kFixture / "assets").string() + " " +
               (root / "stage" / "AssetBundle").string());
     ASSERT_EQ(pack.status, 0) << pack.output;
-    const Run packages = Shell(kBuild + "/tools/content-packages/corva-content-packages " +
+    const ShellRun packages = Shell(kBuild + "/tools/content-packages/corva-content-packages " +
                                (root / "stage").string() + " " + (root / "content").string() + "/");
     ASSERT_EQ(packages.status, 0) << packages.output;
 
-    const Run r = Shell(kBuild + "/app/corva --data " + (root / "data").string() + " --content " +
+    const ShellRun r = Shell(kBuild + "/app/corva --data " + (root / "data").string() + " --content " +
                         (root / "content").string() + " --seconds 30");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_THAT(r.output, ::testing::Not(::testing::HasSubstr("unknown component type")));
@@ -114,7 +114,7 @@ TEST_F(ComponentTypesEndToEndTest, PackerRefusesATypeTheClientDoesNotKnow) {
     std::ofstream(root / "src" / "content.json") << R"({"bundles": [{"name": "x", "assets": [
         {"path": "T.prefab", "type": "GameObject",
          "root": {"components": [{"type": "Graphic"}, {"type": "Hologram"}]}}]}]})";
-    const Run pack = Shell(kBuild + "/tools/content-pack/content-pack " + (root / "src").string() +
+    const ShellRun pack = Shell(kBuild + "/tools/content-pack/content-pack " + (root / "src").string() +
                            " " + (root / "out").string());
     EXPECT_EQ(pack.status, 1) << pack.output;
     EXPECT_THAT(pack.output, ::testing::HasSubstr("unknown component type 'Hologram'"));
