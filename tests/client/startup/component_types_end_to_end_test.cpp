@@ -90,12 +90,13 @@ TEST_F(ComponentTypesEndToEndTest, EveryTypeThePackerAcceptsIsKnownToCorva) {
         Shell(kBuild + "/tools/content-pack/content-pack " + (kFixture / "assets").string() + " " +
               (root / "stage" / "AssetBundle").string());
     ASSERT_EQ(pack.status, 0) << pack.output;
-    const ShellRun packages = Shell(kBuild + "/tools/content-packages/corva-content-packages " +
-                               (root / "stage").string() + " " + (root / "content").string() + "/");
+    const ShellRun packages =
+        Shell(kBuild + "/tools/content-packages/corva-content-packages " +
+              (root / "stage").string() + " " + (root / "content").string() + "/");
     ASSERT_EQ(packages.status, 0) << packages.output;
 
-    const ShellRun r = Shell(kBuild + "/app/corva --data " + (root / "data").string() + " --content " +
-                        (root / "content").string() + " --seconds 30");
+    const ShellRun r = Shell(kBuild + "/app/corva --data " + (root / "data").string() +
+                             " --content " + (root / "content").string() + " --seconds 30");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_THAT(r.output, ::testing::Not(::testing::HasSubstr("unknown component type")));
     for (const std::string& n : names)
@@ -114,8 +115,8 @@ TEST_F(ComponentTypesEndToEndTest, PackerRefusesATypeTheClientDoesNotKnow) {
     std::ofstream(root / "src" / "content.json") << R"({"bundles": [{"name": "x", "assets": [
         {"path": "T.prefab", "type": "GameObject",
          "root": {"components": [{"type": "Graphic"}, {"type": "Hologram"}]}}]}]})";
-    const ShellRun pack = Shell(kBuild + "/tools/content-pack/content-pack " + (root / "src").string() +
-                           " " + (root / "out").string());
+    const ShellRun pack = Shell(kBuild + "/tools/content-pack/content-pack " +
+                                (root / "src").string() + " " + (root / "out").string());
     EXPECT_EQ(pack.status, 1) << pack.output;
     EXPECT_THAT(pack.output, ::testing::HasSubstr("unknown component type 'Hologram'"));
     EXPECT_THAT(pack.output, ::testing::Not(::testing::HasSubstr("'Graphic'")));
