@@ -72,6 +72,17 @@ function(corva_linked_libraries target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# corva_bind_library(NAME DIR DEPS ...): a library of the script bindings (*_bind.cpp) under
+# DIR, which corva_library leaves out of the classes' own library.
+function(corva_bind_library name dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*_bind.cpp)
+  add_library(${name} STATIC ${srcs})
+  # Its users reach the bindings' headers through the engine's own include root.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
 # corva_tests(DIR DEPS ...): one GoogleTest executable of every .cpp under tests/DIR,
 # labelled with the folder name so `ctest -L core` picks a subsystem.
 function(corva_tests dir)

@@ -49,6 +49,7 @@
 #include <typeindex>
 #include <utility>
 
+#include "engine/scene/describe.h"
 #include "lua/call.h"
 #include "lua/convert.h"
 #include "lua/state.h"
@@ -111,14 +112,9 @@ class Module {
     State& state_;
 };
 
-// One named value of an enumeration; values pass as plain numbers.
-struct EnumValue {
-    std::string_view name;
-    double value;
-    template <class E>
-    requires std::is_enum_v<E> || std::is_integral_v<E> EnumValue(std::string_view n, E v)
-        : name(n), value(static_cast<double>(v)) {}
-};
+// One named value of an enumeration; values pass as plain numbers. The same record as the
+// enumerations of type descriptions.
+using EnumValue = engine::EnumEntry;
 
 // A table of named numbers under a global name, e.g. DisType.Initiative == 0.
 void Enum(Module& m, std::string_view name, std::initializer_list<EnumValue> values);
@@ -149,14 +145,6 @@ class Class {
         if (!base) throw Error("base class of " + cls_->name + " is not registered yet");
         detail::AddBase(vm_, cls_, base,
                         [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); });
-        return *this;
-    }
-
-    // Base<B>() when B is bound in this VM, else nothing: client components name the
-    // engine's Component as their base without making every test bind the engine first.
-    template <class B>
-    Class& BaseIfBound() {
-        if (vm_.Find(detail::TypeId<B>())) Base<B>();
         return *this;
     }
 

@@ -1,12 +1,10 @@
 #include "client/content/async_loader.h"
 
 #include "client/content/resource_helper.h"
-#include "engine/assets/template_fields.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
-#include "engine/scene/registry.h"
 #include "engine/scene/transform.h"
-#include "lua/binder.h"
+#include "lua/describe.h"
 
 namespace corva {
 
@@ -67,18 +65,6 @@ void AsyncLoader::DestroyRes() {
 void AsyncLoader::OnDestroy() {
     isDestroy = true;
     DestroyRes();
-}
-
-void AsyncLoader::Register() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    engine::ComponentRegistry::Register<AsyncLoader>("AsyncLoader");
-    engine::ComponentRegistry::Register<AsyncLoaderGroup>("AsyncLoaderGroup");
-    engine::TemplateFields::Register<AsyncLoader>(
-        "AsyncLoader", [](AsyncLoader& l, const nlohmann::json& f, engine::TemplateContext&) {
-            l.path = f.value("path", std::string());
-        });
 }
 
 // ---------------------------------------------------------------- PrefabLightmapData
@@ -169,27 +155,10 @@ void PrefabLightmapData::RemoveFog() {
     engine::RenderSettings::fog = false;
 }
 
-void PrefabLightmapData::Register() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    engine::ComponentRegistry::Register<PrefabLightmapData>("PrefabLightmapData");
-}
-
 void PrefabLightmapData::Bind(lua::Module& m) {
-    using P = PrefabLightmapData;
     lua::Class<engine::Color>(m, "Color").Ctor<float, float, float, float>();
-    lua::Class<EnvironmentLight>(m, "EnvironmentLight")
-        .Ctor<>()
-        .Field("ambientColor", &EnvironmentLight::ambientColor);
-    lua::Class<P>(m, "PrefabLightmapData")
-        .Base<engine::Component>()
-        .Field("ShadowCastOff", &P::ShadowCastOff)
-        .Field("fogOpen", &P::fogOpen)
-        .Field("m_envirInfo", &P::m_envirInfo)
-        .Field("openEnvir", &P::openEnvir)
-        .Method("InitLightData", &P::InitLightData)
-        .Method("InitFogInfo", &P::InitFogInfo);
+    lua::BindType<EnvironmentLight>(m);
+    lua::BindType<PrefabLightmapData>(m);
 }
 
 // ---------------------------------------------------------------- sprite configs

@@ -34,7 +34,8 @@ class AsyncLoader : public engine::Component {
   public:
     AsyncLoader() = default;
     AsyncLoader(const AsyncLoader& other) : engine::Component(), path(other.path) {}
-    std::string_view TypeName() const override { return "AsyncLoader"; }
+    static constexpr std::string_view kTypeName = "AsyncLoader";
+    std::string_view TypeName() const override { return kTypeName; }
 
     std::string path;
     engine::Ref<engine::GameObject> go;
@@ -49,26 +50,52 @@ class AsyncLoader : public engine::Component {
     void Awake() override { LoadResAsync(); }
     void OnDestroy() override;
 
-    static void Register();
+    // Not visible to the scripts: only its stored path.
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+        d.Stored("path", &AsyncLoader::path);
+    }
 };
 
 class AsyncLoaderGroup : public engine::Component {
   public:
     AsyncLoaderGroup() = default;
     AsyncLoaderGroup(const AsyncLoaderGroup&) : engine::Component() {}
-    std::string_view TypeName() const override { return "AsyncLoaderGroup"; }
+    static constexpr std::string_view kTypeName = "AsyncLoaderGroup";
+    std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+    }
 };
 
+// Stored records; a template names its own renderers and lights as {"$node": path}.
 struct RendererInfo {
     engine::Ref<engine::Renderer> renderer;
     int lightmapIndex = 0;
     engine::Vector4 lightmapOffsetScale;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Field("renderer", &RendererInfo::renderer);
+        d.Field("lightmapIndex", &RendererInfo::lightmapIndex);
+        d.Field("lightmapOffsetScale", &RendererInfo::lightmapOffsetScale);
+    }
 };
 
 struct LightInfo {
     engine::Ref<engine::Light> light;
     int lightmapBaketype = 0;
     int mixedLightingMode = 0;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Field("light", &LightInfo::light);
+        d.Field("lightmapBaketype", &LightInfo::lightmapBaketype);
+        d.Field("mixedLightingMode", &LightInfo::mixedLightingMode);
+    }
 };
 
 struct FogInfo {
@@ -76,17 +103,33 @@ struct FogInfo {
     engine::FogMode fogModel = engine::FogMode::Linear;
     float start = 0.0f;
     float end = 0.0f;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Field("fogColor", &FogInfo::fogColor);
+        d.Field("fogModel", &FogInfo::fogModel);
+        d.Field("start", &FogInfo::start);
+        d.Field("end", &FogInfo::end);
+    }
 };
 
 struct EnvironmentLight {
     engine::Color ambientColor;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.ScriptName("EnvironmentLight");
+        d.template Ctor<>();
+        d.Field("ambientColor", &EnvironmentLight::ambientColor);
+    }
 };
 
 class PrefabLightmapData : public engine::Component {
   public:
     PrefabLightmapData() = default;
     PrefabLightmapData(const PrefabLightmapData& other);
-    std::string_view TypeName() const override { return "PrefabLightmapData"; }
+    static constexpr std::string_view kTypeName = "PrefabLightmapData";
+    std::string_view TypeName() const override { return kTypeName; }
 
     bool ShadowCastOff = false;
     std::vector<RendererInfo> m_RendererInfo;
@@ -108,7 +151,24 @@ class PrefabLightmapData : public engine::Component {
 
     void Start() override;
 
-    static void Register();
+    // The scripts see the switches and the environment light; the rest is stored only.
+    template <class D>
+    static void Describe(D& d) {
+        using P = PrefabLightmapData;
+        d.template Base<engine::Component>();
+        d.Field("ShadowCastOff", &P::ShadowCastOff);
+        d.Stored("m_RendererInfo", &P::m_RendererInfo);
+        d.Stored("m_Lightmaps", &P::m_Lightmaps);
+        d.Stored("m_LightmapsDir", &P::m_LightmapsDir);
+        d.Stored("m_ShadowMasks", &P::m_ShadowMasks);
+        d.Stored("m_LightInfo", &P::m_LightInfo);
+        d.Field("fogOpen", &P::fogOpen);
+        d.Stored("m_fogInfo", &P::m_fogInfo);
+        d.Field("openEnvir", &P::openEnvir);
+        d.Field("m_envirInfo", &P::m_envirInfo);
+        d.Method("InitLightData", &P::InitLightData);
+        d.Method("InitFogInfo", &P::InitFogInfo);
+    }
     static void Bind(lua::Module& m);
 };
 

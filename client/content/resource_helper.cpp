@@ -65,12 +65,8 @@ bool ResourceHelper::UseReleaseResource() {
 }
 
 void ResourceHelper::OnCreate() {
-    ResourceNode::Register();
     // The sprite cache answers the engine's late-bound atlas requests from here on.
     SpriteCache::Instance();
-    SceneViewBase::Register();
-    AsyncLoader::Register();
-    PrefabLightmapData::Register();
 }
 
 void ResourceHelper::OnDispose() {

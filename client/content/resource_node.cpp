@@ -8,15 +8,9 @@
 #include "engine/render/sprite.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
-#include "engine/scene/registry.h"
-#include "lua/binder.h"
+#include "lua/describe.h"
 
 namespace corva {
-
-void ResourceNode::Register() {
-    if (!engine::ComponentRegistry::Has("ResourceNode"))
-        engine::ComponentRegistry::Register<ResourceNode>("ResourceNode");
-}
 
 void ResourceNode::AddAssetRef(std::string_view assetName) {
     thread_local std::string name;  // no allocation per call once grown
@@ -118,24 +112,7 @@ void ResourceNode::LoadTextureAsync(const std::string& resourcePath,
 namespace corva {
 
 void ResourceNode::Bind(lua::Module& m) {
-    using N = ResourceNode;
-    using S = const std::string&;
-    lua::Class<N>(m, "ResourceNode")
-        .BaseIfBound<engine::Component>()
-        .Method("AddAssetRef", [](N& n, S name) { n.AddAssetRef(name); })
-        .Method("RemoveAssetRef", [](N& n, S path) { n.RemoveAssetRef(path); })
-        .Method("AddDestroyCall",
-                [](N& n, std::function<void()> f) { n.AddDestroyCall(std::move(f)); })
-        .Method("LoadObject", &N::LoadObject)
-        .Method("LoadGameObject", &N::LoadGameObject)
-        .Method("LoadObjectAsync", &N::LoadObjectAsync)
-        .Method("LoadGameObjectAsync", &N::LoadGameObjectAsync)
-        .Method("LoadSubSprite", &N::LoadSubSprite)
-        .Method("LoadSprite", &N::LoadSprite)
-        .Method("LoadSpriteAsync", &N::LoadSpriteAsync)
-        .Method("LoadTexture", &N::LoadTexture)
-        .Method("LoadMaterial", &N::LoadMaterial)
-        .Method("LoadTextureAsync", &N::LoadTextureAsync);
+    lua::BindType<ResourceNode>(m);
 }
 
 }  // namespace corva

@@ -28,7 +28,8 @@ class ResourceNode : public engine::Component {
     ResourceNode() = default;
     // A template's node is copied empty: the copy owns nothing yet.
     ResourceNode(const ResourceNode&) : engine::Component() {}
-    std::string_view TypeName() const override { return "ResourceNode"; }
+    static constexpr std::string_view kTypeName = "ResourceNode";
+    std::string_view TypeName() const override { return kTypeName; }
 
     // Takes over one reference that a load made without a node (the name is lower-cased).
     // Refused with a warning when the bundle has no such reference, so a node can never
@@ -60,7 +61,26 @@ class ResourceNode : public engine::Component {
 
     void OnDestroy() override;
 
-    static void Register();  // the component type by name, for templates in bundles
+    template <class D>
+    static void Describe(D& d) {
+        using N = ResourceNode;
+        using S = const std::string&;
+        d.template Base<engine::Component>();
+        d.Method("AddAssetRef", [](N& n, S name) { n.AddAssetRef(name); });
+        d.Method("RemoveAssetRef", [](N& n, S path) { n.RemoveAssetRef(path); });
+        d.Method("AddDestroyCall",
+                 [](N& n, std::function<void()> f) { n.AddDestroyCall(std::move(f)); });
+        d.Method("LoadObject", &N::LoadObject);
+        d.Method("LoadGameObject", &N::LoadGameObject);
+        d.Method("LoadObjectAsync", &N::LoadObjectAsync);
+        d.Method("LoadGameObjectAsync", &N::LoadGameObjectAsync);
+        d.Method("LoadSubSprite", &N::LoadSubSprite);
+        d.Method("LoadSprite", &N::LoadSprite);
+        d.Method("LoadSpriteAsync", &N::LoadSpriteAsync);
+        d.Method("LoadTexture", &N::LoadTexture);
+        d.Method("LoadMaterial", &N::LoadMaterial);
+        d.Method("LoadTextureAsync", &N::LoadTextureAsync);
+    }
     static void Bind(lua::Module& m);
 
   private:

@@ -5,9 +5,8 @@
 #include "client/content/resource_helper.h"
 #include "engine/core/log.h"
 #include "engine/scene/game_object.h"
-#include "engine/scene/registry.h"
 #include "engine/scene/transform.h"
-#include "lua/binder.h"
+#include "lua/describe.h"
 
 namespace corva {
 
@@ -376,54 +375,9 @@ void SceneViewBase::OnDestroy() {
     ReleasePreload();
 }
 
-void SceneViewBase::Register() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    engine::ComponentRegistry::Register<SceneViewBase>("SceneViewBase");
-}
-
 void SceneViewBase::Bind(lua::Module& m) {
-    using SV = SceneViewBase;
-    using S = const std::string&;
-    lua::Class<ShaderSwitch>(m, "ShaderSwitch")
-        .Ctor<>()
-        .Property(
-            "Orignal", [](const ShaderSwitch& s) { return s.Orignal.get(); },
-            [](ShaderSwitch& s, engine::Shader* v) { s.Orignal = Ref<engine::Shader>(v); })
-        .Property(
-            "ChangTo", [](const ShaderSwitch& s) { return s.ChangTo.get(); },
-            [](ShaderSwitch& s, engine::Shader* v) { s.ChangTo = Ref<engine::Shader>(v); });
-    lua::Class<SV>(m, "SceneViewBase")
-        .Base<engine::Component>()
-        .Static("OneFrameInstantiateCount", &SV::OneFrameInstantiateCount)
-        .Constant("InvalidResourcePath", std::string(InvalidResourcePath))
-        .Property(
-            "landform", [](const SV& v) { return v.landform.get(); },
-            [](SV& v, engine::Texture2D* t) { v.landform = Ref<engine::Texture2D>(t); })
-        .Field("GCTimeS", &SV::GCTimeS)
-        .Method("BeginPreload", &SV::BeginPreload)
-        .Method("AddPreload", &SV::AddPreload)
-        .Method("AddPreloadObj", &SV::AddPreloadObj)
-        .Method("GetOrPinId", &SV::GetOrPinId)
-        .Method("Instantiate", &SV::Instantiate)
-        .Method("InstantiateAsync", &SV::InstantiateAsync)
-        .Method("Release", &SV::Release)
-        .Method("GetPrefab", [](SV& v, S p) { return v.GetPrefab(p); })
-        .Method("FreeCount", &SV::FreeCount)
-        .Method("TotalCount", &SV::TotalCount)
-        .Method("InstantiateById", &SV::InstantiateById)
-        .Method("InstantiateByIdOptimized", &SV::InstantiateByIdOptimized)
-        .Method("InstantiateAsyncById", &SV::InstantiateAsyncById)
-        .Method("ReleaseById", &SV::ReleaseById)
-        .Method("GetPrefabById", &SV::GetPrefabById)
-        .Method("ChangeSpriteById", &SV::ChangeSpriteById)
-        .Method("ChangeSprite", &SV::ChangeSprite)
-        .Method("ChangeSpriteByPath", &SV::ChangeSpriteByPath)
-        .Method("ChageShader", &SV::ChageShader)
-        .Method("ClearById", &SV::ClearById)
-        .Method("Clear", &SV::Clear)
-        .Method("ReleasePreload", &SV::ReleasePreload);
+    lua::BindType<ShaderSwitch>(m);
+    lua::BindType<SceneViewBase>(m);
 }
 
 }  // namespace corva

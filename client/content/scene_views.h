@@ -35,6 +35,14 @@ namespace corva {
 struct ShaderSwitch {
     engine::Ref<engine::Shader> Orignal;
     engine::Ref<engine::Shader> ChangTo;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.ScriptName("ShaderSwitch");
+        d.template Ctor<>();
+        d.Field("Orignal", &ShaderSwitch::Orignal);
+        d.Field("ChangTo", &ShaderSwitch::ChangTo);
+    }
 };
 
 class SceneViewBase : public engine::Component {
@@ -54,7 +62,8 @@ class SceneViewBase : public engine::Component {
     // Copies the authored settings; pools, ids and caches start empty.
     SceneViewBase(const SceneViewBase& other);
     ~SceneViewBase() override;
-    std::string_view TypeName() const override { return "SceneViewBase"; }
+    static constexpr std::string_view kTypeName = "SceneViewBase";
+    std::string_view TypeName() const override { return kTypeName; }
 
     engine::Ref<engine::Texture2D> landform;
     std::vector<ShaderSwitch> _ShaderSwitchs;
@@ -106,7 +115,39 @@ class SceneViewBase : public engine::Component {
     void Update() override;
     void OnDestroy() override;
 
-    static void Register();  // the component type by name, for scenes and templates
+    // Every public member is visible to the scripts; the authored ones are stored.
+    template <class D>
+    static void Describe(D& d) {
+        using SV = SceneViewBase;
+        d.template Base<engine::Component>();
+        d.Static("OneFrameInstantiateCount", &SV::OneFrameInstantiateCount);
+        d.Constant("InvalidResourcePath", std::string(InvalidResourcePath));
+        d.Field("landform", &SV::landform);
+        d.Field("_ShaderSwitchs", &SV::_ShaderSwitchs);
+        d.Field("GCTimeS", &SV::GCTimeS);
+        d.Method("BeginPreload", &SV::BeginPreload);
+        d.Method("AddPreload", &SV::AddPreload);
+        d.Method("AddPreloadObj", &SV::AddPreloadObj);
+        d.Method("GetOrPinId", &SV::GetOrPinId);
+        d.Method("Instantiate", &SV::Instantiate);
+        d.Method("InstantiateAsync", &SV::InstantiateAsync);
+        d.Method("Release", &SV::Release);
+        d.Method("GetPrefab", &SV::GetPrefab);
+        d.Method("FreeCount", &SV::FreeCount);
+        d.Method("TotalCount", &SV::TotalCount);
+        d.Method("InstantiateById", &SV::InstantiateById);
+        d.Method("InstantiateByIdOptimized", &SV::InstantiateByIdOptimized);
+        d.Method("InstantiateAsyncById", &SV::InstantiateAsyncById);
+        d.Method("ReleaseById", &SV::ReleaseById);
+        d.Method("GetPrefabById", &SV::GetPrefabById);
+        d.Method("ChangeSpriteById", &SV::ChangeSpriteById);
+        d.Method("ChangeSprite", &SV::ChangeSprite);
+        d.Method("ChangeSpriteByPath", &SV::ChangeSpriteByPath);
+        d.Method("ChageShader", &SV::ChageShader);
+        d.Method("ClearById", &SV::ClearById);
+        d.Method("Clear", &SV::Clear);
+        d.Method("ReleasePreload", &SV::ReleasePreload);
+    }
     static void Bind(lua::Module& m);
 
   private:

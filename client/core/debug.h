@@ -71,7 +71,14 @@ struct stScripRecording {
 using ReportMap = std::vector<std::pair<std::string, std::string>>;
 
 class Debug : public engine::Component {
-public:
+  public:
+    static constexpr std::string_view kTypeName = "Debug";
+    std::string_view TypeName() const override { return kTypeName; }
+    // Not visible to the scripts as a component; nothing stored.
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+    }
     // The first call creates the persistent object "_Debug" with the component, opens the
     // three producers and lets the Lua and Important levels through.
     static Debug* GetInstance();
@@ -153,7 +160,7 @@ public:
     engine::Stopwatch stopWatch;
     bool stopWatchEnable = false;
 
-private:
+  private:
     static void Buffer(LOG_TYPE kind, std::string text);
 };
 

@@ -7,6 +7,15 @@
 
 namespace corva::Core::Corva {
 
-class DebugUI : public engine::Component {};
+class DebugUI : public engine::Component {
+  public:
+    static constexpr std::string_view kTypeName = "DebugUI";
+    std::string_view TypeName() const override { return kTypeName; }
+    // Not visible to the scripts; nothing stored.
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+    }
+};
 
 }  // namespace corva::Core::Corva

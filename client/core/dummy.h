@@ -6,7 +6,14 @@
 namespace corva {
 
 class Dummy : public engine::Component {
-public:
+  public:
+    static constexpr std::string_view kTypeName = "Dummy";
+    std::string_view TypeName() const override { return kTypeName; }
+    // Not visible to the scripts; nothing stored.
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+    }
     void Start() override {}
     void Update() override {}
 };

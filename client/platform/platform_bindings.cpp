@@ -11,7 +11,7 @@
 #include "client/platform/sdk_interface.h"
 #include "client/platform/sdk_listener.h"
 #include "client/platform/sign_in_helpers.h"
-#include "engine/scene/registry.h"
+#include "engine/assets/component_types.h"
 #include "lua/binder.h"
 
 namespace corva {
@@ -21,6 +21,7 @@ void BindPlatform(lua::Module& m) {
     SDKListener::Bind(m);
     GameUtil::Device::Bind(m);
     PrivateTools::Bind(m);
+    SignInReceiver::Bind(m);
     GoogleSignInHelper::Bind(m);
     WechatHelper::Bind(m);
     GoogleSignature::Bind(m);
@@ -36,15 +37,12 @@ void BindPlatform(lua::Module& m) {
     ChatSDKModule::Bind(m);
 }
 
-void RegisterPlatformComponents() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    engine::ComponentRegistry::Register<SDKListener>("SDKListener");
-    engine::ComponentRegistry::Register<PrivateToolsCom>("PrivateToolsCom");
-    engine::ComponentRegistry::Register<IOSAlbumCameraCom>("IOSAlbumCameraCom");
-    engine::ComponentRegistry::Register<GoogleSignInHelper>("GoogleSignInHelper");
-    engine::ComponentRegistry::Register<WechatHelper>("WechatHelper");
+void RegisterPlatformTypes() {
+    engine::ComponentTypes::Register<SDKListener>();
+    engine::ComponentTypes::Register<PrivateToolsCom>();
+    engine::ComponentTypes::Register<IOSAlbumCameraCom>();
+    engine::ComponentTypes::Register<GoogleSignInHelper>();
+    engine::ComponentTypes::Register<WechatHelper>();
 }
 
 }  // namespace corva

@@ -9,7 +9,7 @@ class Module;
 namespace corva {
 
 void BindPlatform(lua::Module& m);
-// Idempotent.
-void RegisterPlatformComponents();
+// The component types, for templates, AddComponent and Instantiate; again is harmless.
+void RegisterPlatformTypes();
 
 }  // namespace corva

@@ -28,6 +28,14 @@ struct sdk_json {
 
 class PrivateToolsCom final : public engine::Component {
   public:
+    static constexpr std::string_view kTypeName = "PrivateToolsCom";
+    std::string_view TypeName() const override { return kTypeName; }
+    // Not visible to the scripts; nothing stored.
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+    }
+
     PrivateToolsCom();
     void Start() override;
     void OnDestroy() override;
@@ -46,6 +54,14 @@ class PrivateToolsCom final : public engine::Component {
 
 class IOSAlbumCameraCom final : public engine::Component {
   public:
+    static constexpr std::string_view kTypeName = "IOSAlbumCameraCom";
+    std::string_view TypeName() const override { return kTypeName; }
+    // Not visible to the scripts; nothing stored.
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+    }
+
     static inline engine::Ref<IOSAlbumCameraCom> instance;
     std::function<void(std::string)> CallBack_PickImage_With_Base64;
     std::function<void(std::string)> CallBack_ImageSavedToAlbum;

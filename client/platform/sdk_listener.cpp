@@ -2,7 +2,7 @@
 
 #include "client/core/corva_main.h"
 #include "client/platform/platform_events.h"
-#include "lua/binder.h"
+#include "lua/describe.h"
 
 namespace corva {
 
@@ -15,8 +15,7 @@ void SDKListener::SDKCallBack(const std::string& json) {
 }
 
 void SDKListener::Bind(lua::Module& m) {
-    lua::Class<SDKListener>(m, "SDKListener")
-        .BaseIfBound<engine::Component>().Method("SDKCallBack", &SDKListener::SDKCallBack);
+    lua::BindType<SDKListener>(m);
 }
 
 }  // namespace corva

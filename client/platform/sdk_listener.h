@@ -15,8 +15,17 @@ namespace corva {
 
 class SDKListener final : public engine::Component {
   public:
+    static constexpr std::string_view kTypeName = "SDKListener";
+    std::string_view TypeName() const override { return kTypeName; }
+
     SDKListener();
     void SDKCallBack(const std::string& json);
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+        d.Method("SDKCallBack", &SDKListener::SDKCallBack);
+    }
     static void Bind(lua::Module& m);
 };
 

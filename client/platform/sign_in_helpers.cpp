@@ -4,7 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/device/java_bridge.h"
 #include "engine/scene/game_object.h"
-#include "lua/binder.h"
+#include "lua/describe.h"
 
 namespace corva {
 
@@ -122,25 +122,16 @@ void WechatHelper::Login(Callback loginSuccess, Callback loginFailed) {
 
 // ---- scripts ----
 
+void SignInReceiver::Bind(lua::Module& m) {
+    lua::BindType<SignInReceiver>(m);
+}
+
 void GoogleSignInHelper::Bind(lua::Module& m) {
-    lua::Class<GoogleSignInHelper>(m, "GoogleSignInHelper")
-        .Static("GetInstance", &GoogleSignInHelper::GetInstance)
-        .Field("onLoginSuccessed", &GoogleSignInHelper::onLoginSuccessed)
-        .Field("onLoginFailed", &GoogleSignInHelper::onLoginFailed)
-        .Method("SetClientId", &GoogleSignInHelper::SetClientId)
-        .Method("SignIn", &GoogleSignInHelper::SignIn)
-        .Method("SwitchPlayer", &GoogleSignInHelper::SwitchPlayer)
-        .Method("SignInNew", &GoogleSignInHelper::SignInNew)
-        .Method("SwitchPlayerNew", &GoogleSignInHelper::SwitchPlayerNew);
+    lua::BindType<GoogleSignInHelper>(m);
 }
 
 void WechatHelper::Bind(lua::Module& m) {
-    lua::Class<WechatHelper>(m, "WechatHelper")
-        .Static("GetInstance", &WechatHelper::GetInstance)
-        .Field("onLoginSuccessed", &WechatHelper::onLoginSuccessed)
-        .Field("onLoginFailed", &WechatHelper::onLoginFailed)
-        .Method("InitWxApi", &WechatHelper::InitWxApi)
-        .Method("Login", &WechatHelper::Login);
+    lua::BindType<WechatHelper>(m);
 }
 
 }  // namespace corva

@@ -23,9 +23,20 @@ inline constexpr std::string_view kPluginsMsgReceiver = "_PluginsMsgReceiver";
 // What the two sign-in components share.
 class SignInReceiver : public engine::Component {
   public:
+    static constexpr std::string_view kTypeName = "SignInReceiver";
+    std::string_view TypeName() const override { return kTypeName; }
+
     using Callback = std::function<void(std::string)>;
     Callback onLoginSuccessed;
     Callback onLoginFailed;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+        d.ScriptField("onLoginSuccessed", &SignInReceiver::onLoginSuccessed);
+        d.ScriptField("onLoginFailed", &SignInReceiver::onLoginFailed);
+    }
+    static void Bind(lua::Module& m);
 
     void OnSuccessCallback(const std::string& payload);
     void OnFailedCallback(const std::string& payload);
@@ -49,6 +60,9 @@ class GoogleSignInHelper final : public SignInReceiver {
     static inline const std::string kJavaClass = "com.quillbay.sdk.GoogleSignInHelper";
     static inline engine::Ref<GoogleSignInHelper> instance;
 
+    static constexpr std::string_view kTypeName = "GoogleSignInHelper";
+    std::string_view TypeName() const override { return kTypeName; }
+
     GoogleSignInHelper();
     static GoogleSignInHelper* GetInstance() { return instance.get(); }
     void Awake() override { instance = this; }
@@ -64,6 +78,17 @@ class GoogleSignInHelper final : public SignInReceiver {
     void OnShowEvaluationSuccess(const std::string& text);
     void OnShowEvaluationFailed(const std::string& text);
 
+    template <class D>
+    static void Describe(D& d) {
+        using G = GoogleSignInHelper;
+        d.template Base<SignInReceiver>();
+        d.Static("GetInstance", &G::GetInstance);
+        d.Method("SetClientId", &G::SetClientId);
+        d.Method("SignIn", &G::SignIn);
+        d.Method("SwitchPlayer", &G::SwitchPlayer);
+        d.Method("SignInNew", &G::SignInNew);
+        d.Method("SwitchPlayerNew", &G::SwitchPlayerNew);
+    }
     static void Bind(lua::Module& m);
 };
 
@@ -72,6 +97,9 @@ class WechatHelper final : public SignInReceiver {
     static inline const std::string kJavaClass = "com.quillbay.sdk.WechatManager";
     static inline engine::Ref<WechatHelper> instance;
 
+    static constexpr std::string_view kTypeName = "WechatHelper";
+    std::string_view TypeName() const override { return kTypeName; }
+
     WechatHelper() = default;
     static WechatHelper* GetInstance() { return instance.get(); }
     void Awake() override { instance = this; }
@@ -79,6 +107,13 @@ class WechatHelper final : public SignInReceiver {
     void InitWxApi(const std::string& appId);
     void Login(Callback loginSuccess, Callback loginFailed);
 
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<SignInReceiver>();
+        d.Static("GetInstance", &WechatHelper::GetInstance);
+        d.Method("InitWxApi", &WechatHelper::InitWxApi);
+        d.Method("Login", &WechatHelper::Login);
+    }
     static void Bind(lua::Module& m);
 
   private:

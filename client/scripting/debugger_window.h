@@ -8,7 +8,17 @@ namespace corva {
 
 class DebuggerWindow : public engine::Component {
   public:
+    static constexpr std::string_view kTypeName = "DebuggerWindow";
+    std::string_view TypeName() const override { return kTypeName; }
+
     bool fullWindow = false;
+
+    // Not visible to the scripts.
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+        d.Stored("fullWindow", &DebuggerWindow::fullWindow);
+    }
 };
 
 }  // namespace corva

@@ -15,7 +15,14 @@ class Canvas : public engine::Component {
   public:
     Canvas() = default;
     Canvas(const Canvas&) : Component() {}
-    std::string_view TypeName() const override { return "Canvas"; }
+    static constexpr std::string_view kTypeName = "Canvas";
+    std::string_view TypeName() const override { return kTypeName; }
+
+    // Not visible to the scripts; nothing stored.
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+    }
 
     // The material UI graphics use when they have none of their own.
     static engine::Material& GetDefaultCanvasMaterial();
@@ -37,15 +44,23 @@ class CanvasScaler : public engine::Component {
           referenceResolution(o.referenceResolution),
           screenMatchMode(o.screenMatchMode),
           matchWidthOrHeight(o.matchWidthOrHeight) {}
-    std::string_view TypeName() const override { return "CanvasScaler"; }
+    static constexpr std::string_view kTypeName = "CanvasScaler";
+    std::string_view TypeName() const override { return kTypeName; }
 
     ScaleMode uiScaleMode = ScaleMode::ScaleWithScreenSize;
     engine::Vector2 referenceResolution{800, 600};
     ScreenMatchMode screenMatchMode = ScreenMatchMode::Expand;
     float matchWidthOrHeight = 0;
-};
 
-// Registers both with the component registry (templates and Instantiate copy them).
-void RegisterCanvasComponents();
+    // Not visible to the scripts; the scaling settings are stored.
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+        d.Stored("uiScaleMode", &CanvasScaler::uiScaleMode);
+        d.Stored("referenceResolution", &CanvasScaler::referenceResolution);
+        d.Stored("screenMatchMode", &CanvasScaler::screenMatchMode);
+        d.Stored("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight);
+    }
+};
 
 }  // namespace corva::startup

@@ -4,6 +4,7 @@
 #include "client/scripting/game_helper.h"
 #include "client/scripting/lua_client.h"
 #include "client/startup/canvas_scaler.h"
+#include "client/startup/component_types.h"
 #include "client/startup/game_main.h"
 #include "client/startup/game_manager.h"
 #include "client/startup/launcher.h"
@@ -31,7 +32,7 @@ engine::GameObject* MakeCanvas(const char* name, engine::Transform* parent) {
 }  // namespace
 
 GameMain* FirstScene::Build(const std::function<void(GameMain&)>& author) {
-    RegisterCanvasComponents();
+    RegisterComponentTypes();
     // The splash is an engine built-in; a plain full-screen object stands in where the
     // engine's resources do not bring one.
     if (!engine::Resources::Has(SplashUI::kTemplate)) {

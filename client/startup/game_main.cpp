@@ -30,7 +30,7 @@
 #include "engine/render/shader.h"
 #include "engine/scene/game_object.h"
 #include "engine/tween/tween.h"
-#include "lua/binder.h"
+#include "lua/describe.h"
 
 namespace corva {
 
@@ -296,99 +296,103 @@ void GameMain::StopRoutine(std::string_view methodName) {
     Component::StopRoutine(methodName);
 }
 
+template <class D>
+void GameMain::Describe(D& d) {
+    d.template Base<engine::Component>();
+    d.Static("Get", &GameMain::Get);
+    d.StaticProperty("instance", [] { return GameMain::instance; });
+    d.Static("IsWebGLRuntime", &GameMain::IsWebGLRuntime);
+    d.Method("InitGame", &GameMain::InitGame);
+    d.Method("QuitGame", &GameMain::QuitGame);
+    d.Method("OnDestroy", &GameMain::OnDestroy);
+    d.Property("FPS", &GameMain::FPS, &GameMain::SetFPS);
+    d.Property("LowFPS", &GameMain::LowFPS, &GameMain::SetLowFPS);
+    d.Property("RealTimeFrame", &GameMain::RealTimeFrame, &GameMain::SetRealTimeFrame);
+    d.Property("DeviceScreenW", &GameMain::DeviceScreenW, &GameMain::SetDeviceScreenW);
+    d.Property("DeviceScreenH", &GameMain::DeviceScreenH, &GameMain::SetDeviceScreenH);
+    d.Property("DebugEventType", &GameMain::DebugEventType, &GameMain::SetDebugEventType);
+    d.Property("DebugLogType", &GameMain::DebugLogType, &GameMain::SetDebugLogType);
+    d.Property("SkipTutorial", &GameMain::SkipTutorial, &GameMain::SetSkipTutorial);
+    d.Property("CloseTutorial", &GameMain::CloseTutorial, &GameMain::SetCloseTutorial);
+    d.Property("DisableInllegalWordsCheck", &GameMain::DisableInllegalWordsCheck,
+               &GameMain::SetDisableInllegalWordsCheck);
+    d.Property("DynamicSortOrder", &GameMain::DynamicSortOrder, &GameMain::SetDynamicSortOrder);
+    d.Property("UseReleaseResource", &GameMain::UseReleaseResource,
+               &GameMain::SetUseReleaseResource);
+    d.Field("useReleaseResource", &GameMain::useReleaseResource);
+    d.Field("versionRoot", &GameMain::versionRoot);
+    d.Field("useReleaseLua", &GameMain::useReleaseLua);
+    d.Field("showDebuginfo", &GameMain::showDebuginfo);
+    d.Field("showNavTarget", &GameMain::showNavTarget);
+    d.Field("debugLogin", &GameMain::debugLogin);
+    d.Field("debugSample", &GameMain::debugSample);
+    d.Field("debugPing", &GameMain::debugPing);
+    d.Field("forceNotch", &GameMain::forceNotch);
+    d.Field("debugTutorial", &GameMain::debugTutorial);
+    d.Field("closeTutorial", &GameMain::closeTutorial);
+    d.Field("openAllFunction", &GameMain::openAllFunction);
+    d.Field("closeBattleOpenNormalTutorial", &GameMain::closeBattleOpenNormalTutorial);
+    d.Field("openBarrageLevel", &GameMain::openBarrageLevel);
+    d.Field("openMonopolyDebug", &GameMain::openMonopolyDebug);
+    d.Field("skipTutorial", &GameMain::skipTutorial);
+    d.Property("debugEvent", &GameMain::DebugEventType, &GameMain::SetDebugEventType);
+    d.Property("debugLog", &GameMain::DebugLogType, &GameMain::SetDebugLogType);
+    d.Field("debugAllianceBuilding", &GameMain::debugAllianceBuilding);
+    d.Field("closeFog", &GameMain::closeFog);
+    d.Field("enableHotUpdate", &GameMain::enableHotUpdate);
+    d.Field("alwaysShowRssSpot", &GameMain::alwaysShowRssSpot);
+    d.Field("alwaysShowMonster", &GameMain::alwaysShowMonster);
+    d.Field("mapIconDelay", &GameMain::mapIconDelay);
+    d.Field("mapIconTime", &GameMain::mapIconTime);
+    d.Field("closeMapEffect", &GameMain::closeMapEffect);
+    d.Field("disableDayAndNight", &GameMain::disableDayAndNight);
+    d.Field("openNewFTE", &GameMain::openNewFTE);
+    d.Field("AwaysNight", &GameMain::AwaysNight);
+    d.Field("newCityDayAndNight", &GameMain::newCityDayAndNight);
+    d.Field("isNewWorldMap", &GameMain::isNewWorldMap);
+    d.Field("OpenUIFog", &GameMain::OpenUIFog);
+    d.Field("ShowItemID", &GameMain::ShowItemID);
+    d.Field("disableInllegalWordsCheck", &GameMain::disableInllegalWordsCheck);
+    d.Field("pveCameraY", &GameMain::pveCameraY);
+    d.Field("useNewMaze", &GameMain::useNewMaze);
+    d.Field("parchmentRotation", &GameMain::parchmentRotation);
+    d.Field("fogClientSide", &GameMain::fogClientSide);
+    d.Field("chatSDK", &GameMain::chatSDK);
+    d.Field("notLimitMazeChanllge", &GameMain::notLimitMazeChanllge);
+    d.Field("dynamicSortOrder", &GameMain::dynamicSortOrder);
+    d.Field("exportCityData", &GameMain::exportCityData);
+    d.Field("exportDebugMode", &GameMain::exportDebugMode);
+    d.Field("bindUC", &GameMain::bindUC);
+    d.Field("ucenterAddress", &GameMain::ucenterAddress);
+    d.Field("changeGameServer", &GameMain::changeGameServer);
+    d.Field("ipAddress", &GameMain::ipAddress);
+    d.Field("portAddress", &GameMain::portAddress);
+    d.Field("debugBindAccount", &GameMain::debugBindAccount);
+    d.Field("fireStages", &GameMain::fireStages);
+    d.Field("fireStageTime", &GameMain::fireStageTime);
+    d.Field("normalFadeFovStart", &GameMain::normalFadeFovStart);
+    d.Field("normalFadeFovPercent", &GameMain::normalFadeFovPercent);
+    d.Field("normalFadeEndY", &GameMain::normalFadeEndY);
+    d.Field("isTestCameraParam", &GameMain::isTestCameraParam);
+    d.Field("worldCameraYRange", &GameMain::worldCameraYRange);
+    d.Field("cityExploreFov", &GameMain::cityExploreFov);
+    d.Field("cityFov", &GameMain::cityFov);
+    d.Enum("EventDebugType", {{"None", 0},
+                              {"SkipAllEvent", 1},
+                              {"ShowAllEvent", 2},
+                              {"SkipPVEFight", 4},
+                              {"SkipVornGroup", 8}});
+    d.Enum("LogDebugType", {{"None", 0},
+                            {"Console", 1},
+                            {"File", 2},
+                            {"Table", 4},
+                            {"ConsoleToFile", 8},
+                            {"UI", 16},
+                            {"Network", 32}});
+}
+
 void GameMain::Bind(lua::Module& m) {
-    lua::Class<GameMain>(m, "GameMain")
-        .BaseIfBound<engine::Component>()
-        .Static("Get", &GameMain::Get)
-        .StaticProperty("instance", [] { return GameMain::instance; })
-        .Static("IsWebGLRuntime", &GameMain::IsWebGLRuntime)
-        .Method("InitGame", &GameMain::InitGame)
-        .Method("QuitGame", &GameMain::QuitGame)
-        .Method("OnDestroy", &GameMain::OnDestroy)
-        .Property("FPS", &GameMain::FPS, &GameMain::SetFPS)
-        .Property("LowFPS", &GameMain::LowFPS, &GameMain::SetLowFPS)
-        .Property("RealTimeFrame", &GameMain::RealTimeFrame, &GameMain::SetRealTimeFrame)
-        .Property("DeviceScreenW", &GameMain::DeviceScreenW, &GameMain::SetDeviceScreenW)
-        .Property("DeviceScreenH", &GameMain::DeviceScreenH, &GameMain::SetDeviceScreenH)
-        .Property("DebugEventType", &GameMain::DebugEventType, &GameMain::SetDebugEventType)
-        .Property("DebugLogType", &GameMain::DebugLogType, &GameMain::SetDebugLogType)
-        .Property("SkipTutorial", &GameMain::SkipTutorial, &GameMain::SetSkipTutorial)
-        .Property("CloseTutorial", &GameMain::CloseTutorial, &GameMain::SetCloseTutorial)
-        .Property("DisableInllegalWordsCheck", &GameMain::DisableInllegalWordsCheck,
-                  &GameMain::SetDisableInllegalWordsCheck)
-        .Property("DynamicSortOrder", &GameMain::DynamicSortOrder, &GameMain::SetDynamicSortOrder)
-        .Property("UseReleaseResource", &GameMain::UseReleaseResource,
-                  &GameMain::SetUseReleaseResource)
-        .Field("useReleaseResource", &GameMain::useReleaseResource)
-        .Field("versionRoot", &GameMain::versionRoot)
-        .Field("useReleaseLua", &GameMain::useReleaseLua)
-        .Field("showDebuginfo", &GameMain::showDebuginfo)
-        .Field("showNavTarget", &GameMain::showNavTarget)
-        .Field("debugLogin", &GameMain::debugLogin)
-        .Field("debugSample", &GameMain::debugSample)
-        .Field("debugPing", &GameMain::debugPing)
-        .Field("forceNotch", &GameMain::forceNotch)
-        .Field("debugTutorial", &GameMain::debugTutorial)
-        .Field("closeTutorial", &GameMain::closeTutorial)
-        .Field("openAllFunction", &GameMain::openAllFunction)
-        .Field("closeBattleOpenNormalTutorial", &GameMain::closeBattleOpenNormalTutorial)
-        .Field("openBarrageLevel", &GameMain::openBarrageLevel)
-        .Field("openMonopolyDebug", &GameMain::openMonopolyDebug)
-        .Field("skipTutorial", &GameMain::skipTutorial)
-        .Property("debugEvent", &GameMain::DebugEventType, &GameMain::SetDebugEventType)
-        .Property("debugLog", &GameMain::DebugLogType, &GameMain::SetDebugLogType)
-        .Field("debugAllianceBuilding", &GameMain::debugAllianceBuilding)
-        .Field("closeFog", &GameMain::closeFog)
-        .Field("enableHotUpdate", &GameMain::enableHotUpdate)
-        .Field("alwaysShowRssSpot", &GameMain::alwaysShowRssSpot)
-        .Field("alwaysShowMonster", &GameMain::alwaysShowMonster)
-        .Field("mapIconDelay", &GameMain::mapIconDelay)
-        .Field("mapIconTime", &GameMain::mapIconTime)
-        .Field("closeMapEffect", &GameMain::closeMapEffect)
-        .Field("disableDayAndNight", &GameMain::disableDayAndNight)
-        .Field("openNewFTE", &GameMain::openNewFTE)
-        .Field("AwaysNight", &GameMain::AwaysNight)
-        .Field("newCityDayAndNight", &GameMain::newCityDayAndNight)
-        .Field("isNewWorldMap", &GameMain::isNewWorldMap)
-        .Field("OpenUIFog", &GameMain::OpenUIFog)
-        .Field("ShowItemID", &GameMain::ShowItemID)
-        .Field("disableInllegalWordsCheck", &GameMain::disableInllegalWordsCheck)
-        .Field("pveCameraY", &GameMain::pveCameraY)
-        .Field("useNewMaze", &GameMain::useNewMaze)
-        .Field("parchmentRotation", &GameMain::parchmentRotation)
-        .Field("fogClientSide", &GameMain::fogClientSide)
-        .Field("chatSDK", &GameMain::chatSDK)
-        .Field("notLimitMazeChanllge", &GameMain::notLimitMazeChanllge)
-        .Field("dynamicSortOrder", &GameMain::dynamicSortOrder)
-        .Field("exportCityData", &GameMain::exportCityData)
-        .Field("exportDebugMode", &GameMain::exportDebugMode)
-        .Field("bindUC", &GameMain::bindUC)
-        .Field("ucenterAddress", &GameMain::ucenterAddress)
-        .Field("changeGameServer", &GameMain::changeGameServer)
-        .Field("ipAddress", &GameMain::ipAddress)
-        .Field("portAddress", &GameMain::portAddress)
-        .Field("debugBindAccount", &GameMain::debugBindAccount)
-        .Field("fireStages", &GameMain::fireStages)
-        .Field("fireStageTime", &GameMain::fireStageTime)
-        .Field("normalFadeFovStart", &GameMain::normalFadeFovStart)
-        .Field("normalFadeFovPercent", &GameMain::normalFadeFovPercent)
-        .Field("normalFadeEndY", &GameMain::normalFadeEndY)
-        .Field("isTestCameraParam", &GameMain::isTestCameraParam)
-        .Field("worldCameraYRange", &GameMain::worldCameraYRange)
-        .Field("cityExploreFov", &GameMain::cityExploreFov)
-        .Field("cityFov", &GameMain::cityFov)
-        .Enum("EventDebugType", {{"None", 0},
-                                 {"SkipAllEvent", 1},
-                                 {"ShowAllEvent", 2},
-                                 {"SkipPVEFight", 4},
-                                 {"SkipVornGroup", 8}})
-        .Enum("LogDebugType", {{"None", 0},
-                               {"Console", 1},
-                               {"File", 2},
-                               {"Table", 4},
-                               {"ConsoleToFile", 8},
-                               {"UI", 16},
-                               {"Network", 32}});
+    lua::BindType<GameMain>(m);
 }
 
 }  // namespace corva

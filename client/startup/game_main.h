@@ -44,7 +44,8 @@ class GameMain : public engine::Component, public IGameClient, public IGameSetti
 
     GameMain();
     ~GameMain() override;
-    std::string_view TypeName() const override { return "GameMain"; }
+    static constexpr std::string_view kTypeName = "GameMain";
+    std::string_view TypeName() const override { return kTypeName; }
 
     static GameMain* Get() { return instance; }
 
@@ -162,6 +163,9 @@ class GameMain : public engine::Component, public IGameClient, public IGameSetti
     bool UseReleaseResource() const override { return useReleaseResource; }
     void SetUseReleaseResource(bool v) override { useReleaseResource = v; }
 
+    // Its script members (game_main.cpp); its settings are authored on the start-up scene.
+    template <class D>
+    static void Describe(D& d);
     static void Bind(lua::Module& m);
 
   private:

@@ -2,7 +2,7 @@
 
 #include "client/scripting/vexa_wrap.h"
 #include "client/startup/game_manager.h"
-#include "lua/binder.h"
+#include "lua/describe.h"
 
 namespace corva {
 
@@ -34,8 +34,7 @@ void Launcher::OnDestroy() {
 }
 
 void Launcher::Bind(lua::Module& m) {
-    lua::Class<Launcher>(m, "Launcher")
-        .BaseIfBound<engine::Component>().Static("s_EnableLuaMonitor", &Launcher::s_EnableLuaMonitor);
+    lua::BindType<Launcher>(m);
 }
 
 }  // namespace corva

@@ -19,7 +19,8 @@ class Launcher : public engine::Component {
     // Off unless a build or a test switches it on.
     static inline bool s_EnableLuaMonitor = false;
 
-    std::string_view TypeName() const override { return "Launcher"; }
+    static constexpr std::string_view kTypeName = "Launcher";
+    std::string_view TypeName() const override { return kTypeName; }
 
     void Awake() override;
     void Start() override;
@@ -30,6 +31,11 @@ class Launcher : public engine::Component {
     bool _checkLuaEndlessRunning() const { return _luaMonitor && _luaMonitor->running(); }
     LuaWatchdog* watchdog() const { return _luaMonitor.get(); }
 
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+        d.Static("s_EnableLuaMonitor", &Launcher::s_EnableLuaMonitor);
+    }
     static void Bind(lua::Module& m);
 
   private:

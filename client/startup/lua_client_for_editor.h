@@ -25,7 +25,13 @@ class LuaClientForEditor : public engine::Component {
 
     LuaClientForEditor();
     ~LuaClientForEditor() override;
-    std::string_view TypeName() const override { return "LuaClientForEditor"; }
+    static constexpr std::string_view kTypeName = "LuaClientForEditor";
+    std::string_view TypeName() const override { return kTypeName; }
+    // Not visible to the scripts (it runs its own VM); nothing stored.
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+    }
 
     // A record's public fields as JSON text, or an int, to the Lua function of that dotted
     // name; a missing function is skipped.

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/player.h"
+#include "engine/scene/transform.h"
 
 namespace engine {
 
@@ -521,7 +522,34 @@ bool TemplateContext::IsRef(const nlohmann::json& value) {
     return it != value.end() && (it->is_string() || it->is_object());
 }
 
+bool TemplateContext::IsNodeRef(const nlohmann::json& value) {
+    if (!value.is_object()) return false;
+    auto it = value.find("$node");
+    return it != value.end() && it->is_string();
+}
+
+Object* TemplateContext::ResolveNode(const nlohmann::json& value, AssetTypeQuery type) const {
+    if (!root_ || !root_->alive()) return nullptr;
+    const std::string path = value["$node"].get<std::string>();
+    GameObject* go = root_;
+    if (!path.empty()) {
+        Transform* t = root_->transform()->Find(path);
+        if (!t) return nullptr;
+        go = t->gameObject();
+    }
+    auto typeIt = value.find("type");
+    if (typeIt != value.end() && typeIt->is_string()) {
+        Object* c = go->GetComponent(typeIt->get<std::string>());
+        return c && (!type.accepts || type.accepts(c)) ? c : nullptr;
+    }
+    if (!type.accepts || type.acceptsGameObject) return go;
+    for (const auto& c : go->components())
+        if (c->alive() && type.accepts(c.get())) return c.get();
+    return nullptr;
+}
+
 Object* TemplateContext::Resolve(const nlohmann::json& value, AssetTypeQuery type) {
+    if (IsNodeRef(value)) return ResolveNode(value, type);
     if (!IsRef(value)) return nullptr;
     const auto& ref = value["$ref"];
     std::string path, bundleName, typeName;

@@ -99,7 +99,10 @@ std::string Str(const json& j, const char* key, const std::string& where, bool r
 
 class Packer {
   public:
-    Packer(const json& desc, std::string sourceDir) : desc_(desc), src_(std::move(sourceDir)) {}
+    Packer(const json& desc, std::string sourceDir, const PackOptions& options)
+        : desc_(desc),
+          src_(std::move(sourceDir)),
+          componentTypes_(options.componentTypes.begin(), options.componentTypes.end()) {}
 
     void Run(const std::string& outDir, PackResult& result) {
         if (!desc_.is_object()) throw PackError("content description is not a JSON object");
@@ -108,6 +111,7 @@ class Packer {
             throw PackError("content description has no \"bundles\" array");
         for (size_t i = 0; i < bundles->size(); ++i) ReadBundle((*bundles)[i], i);
         for (auto& b : bundles_) BuildAtlases(b);
+        for (auto& b : bundles_) CheckComponentTypes(b);
         for (auto& b : bundles_) ResolveRefs(b);
         std::map<std::string, AssetBundleManifest::Entry> manifest;
         for (auto& b : bundles_) {
@@ -340,6 +344,34 @@ class Packer {
         }
     }
 
+    // Every component a template or scene names is of a type the client knows.
+    void CheckNode(const json& node, const std::string& where) {
+        if (!node.is_object()) return;
+        if (auto cs = node.find("components"); cs != node.end() && cs->is_array()) {
+            for (const auto& c : *cs) {
+                if (!c.is_object()) continue;
+                auto t = c.find("type");
+                if (t == c.end() || !t->is_string()) continue;
+                if (!componentTypes_.count(t->get<std::string>()))
+                    throw PackError(where + ": unknown component type '" + t->get<std::string>() +
+                                    "'");
+            }
+        }
+        if (auto ch = node.find("children"); ch != node.end() && ch->is_array())
+            for (const auto& child : *ch) CheckNode(child, where);
+    }
+
+    void CheckComponentTypes(const BundleDesc& b) {
+        if (componentTypes_.empty()) return;
+        for (const auto& item : b.items)
+            if (item.type == "GameObject")
+                CheckNode(item.fields.value("root", json()),
+                          "bundle '" + b.name + "' (" + item.path + ")");
+        for (const auto& s : b.scenes)
+            for (const auto& root : s.value("roots", json::array()))
+                CheckNode(root, "bundle '" + b.name + "' scene '" + s.value("name", "") + "'");
+    }
+
     void ResolveRefs(BundleDesc& b) {
         for (auto& item : b.items) Resolve(item.fields, b);
         for (auto& s : b.scenes) Resolve(s, b);
@@ -416,6 +448,7 @@ class Packer {
 
     const json& desc_;
     std::string src_;
+    std::set<std::string> componentTypes_;
     std::vector<BundleDesc> bundles_;
     std::map<std::string, std::string> owner_;  // asset path -> first bundle holding it
     std::map<std::string, SpriteDef> sprites_;
@@ -425,10 +458,10 @@ class Packer {
 }  // namespace
 
 PackResult PackContent(const nlohmann::json& description, const std::string& sourceDir,
-                       const std::string& outDir) {
+                       const std::string& outDir, const PackOptions& options) {
     PackResult r;
     try {
-        Packer p(description, sourceDir);
+        Packer p(description, sourceDir, options);
         p.Run(outDir, r);
         r.ok = true;
     } catch (const std::exception& e) {
@@ -439,7 +472,8 @@ PackResult PackContent(const nlohmann::json& description, const std::string& sou
     return r;
 }
 
-PackResult PackContent(const std::string& sourceDir, const std::string& outDir) {
+PackResult PackContent(const std::string& sourceDir, const std::string& outDir,
+                       const PackOptions& options) {
     std::string path = (fs::path(sourceDir) / "content.json").string();
     std::vector<uint8_t> bytes;
     FileError e = ReadFileBytes(path, bytes);
@@ -454,7 +488,7 @@ PackResult PackContent(const std::string& sourceDir, const std::string& outDir) 
         r.error = "'" + path + "' is not valid JSON";
         return r;
     }
-    return PackContent(desc, sourceDir, outDir);
+    return PackContent(desc, sourceDir, outDir, options);
 }
 
 }  // namespace engine

@@ -17,10 +17,17 @@ struct PackResult {
     std::vector<std::string> warnings;
 };
 
+struct PackOptions {
+    // The component types templates and scenes may name (ComponentTypes::Names() of the
+    // client); empty: any name.
+    std::vector<std::string> componentTypes;
+};
+
 // Reads `sourceDir`/content.json; raw files are relative to `sourceDir`.
-PackResult PackContent(const std::string& sourceDir, const std::string& outDir);
+PackResult PackContent(const std::string& sourceDir, const std::string& outDir,
+                       const PackOptions& options = {});
 // The same from a description in memory (tests).
 PackResult PackContent(const nlohmann::json& description, const std::string& sourceDir,
-                       const std::string& outDir);
+                       const std::string& outDir, const PackOptions& options = {});
 
 }  // namespace engine

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/assets/bundle_data.h"
 #include "engine/assets/template_fields.h"
@@ -48,7 +50,16 @@ void ApplyTransform(const nlohmann::json& t, Transform& tr) {
     }
 }
 
-void AddComponents(const nlohmann::json& list, GameObject& go, TemplateContext& ctx) {
+// A component's stored fields, read once the whole tree exists.
+struct PendingFields {
+    Ref<Component> component;
+    const nlohmann::json* fields;
+    std::string typeName;
+    std::string objectName;
+};
+
+void AddComponents(const nlohmann::json& list, GameObject& go,
+                   std::vector<PendingFields>& pending) {
     if (!list.is_array()) throw BuildError("\"components\" is not an array");
     for (const auto& c : list) {
         if (!c.is_object()) throw BuildError("component is not an object");
@@ -64,19 +75,27 @@ void AddComponents(const nlohmann::json& list, GameObject& go, TemplateContext& 
         if (!comp) continue;
         if (auto en = c.find("enabled"); en != c.end() && en->is_boolean())
             comp->SetEnabled(en->get<bool>());
-        if (const auto* reader = TemplateFields::Find(typeName)) {
-            try {
-                (*reader)(*comp, c, ctx);
-            } catch (const std::exception& e) {
-                Log::Error("Template '" + go.name() + "': fields of '" + typeName +
-                           "' not read: " + e.what());
-            }
+        pending.push_back({Ref<Component>(comp), &c, typeName, go.name()});
+    }
+}
+
+void ReadFields(const std::vector<PendingFields>& pending, TemplateContext& ctx) {
+    for (const auto& p : pending) {
+        Component* comp = p.component.get();
+        if (!comp) continue;
+        const auto* reader = TemplateFields::Find(p.typeName);
+        if (!reader) continue;
+        try {
+            (*reader)(*comp, *p.fields, ctx);
+        } catch (const std::exception& e) {
+            Log::Error("Template '" + p.objectName + "': fields of '" + p.typeName +
+                       "' not read: " + e.what());
         }
     }
 }
 
-GameObject* Build(const nlohmann::json& node, Transform* parent, TemplateContext& ctx, int depth,
-                  size_t& count) {
+GameObject* Build(const nlohmann::json& node, Transform* parent,
+                  std::vector<PendingFields>& pending, int depth, size_t& count) {
     if (depth > bundle_format::kMaxTemplateDepth) throw BuildError("template nested too deep");
     if (++count > kMaxNodes) throw BuildError("template has too many objects");
     if (!node.is_object()) throw BuildError("node is not an object");
@@ -107,10 +126,10 @@ GameObject* Build(const nlohmann::json& node, Transform* parent, TemplateContext
         }
         if (auto it = node.find("transform"); it != node.end())
             ApplyTransform(*it, *go->transform());
-        if (auto it = node.find("components"); it != node.end()) AddComponents(*it, *go, ctx);
+        if (auto it = node.find("components"); it != node.end()) AddComponents(*it, *go, pending);
         if (auto it = node.find("children"); it != node.end()) {
             if (!it->is_array()) throw BuildError("\"children\" is not an array");
-            for (const auto& child : *it) Build(child, go->transform(), ctx, depth + 1, count);
+            for (const auto& child : *it) Build(child, go->transform(), pending, depth + 1, count);
         }
         // Children keep their own flags; the root's flag is set by the caller.
         if (parent) go->SetActive(active);
@@ -129,7 +148,11 @@ GameObject* BuildTemplateNode(const nlohmann::json& node, Transform* parent, Tem
                               std::string* error) {
     size_t count = 0;
     try {
-        GameObject* go = Build(node, parent, ctx, 0, count);
+        std::vector<PendingFields> pending;
+        GameObject* go = Build(node, parent, pending, 0, count);
+        ctx.SetRoot(go);
+        ReadFields(pending, ctx);
+        ctx.SetRoot(nullptr);
         bool active = true;
         if (auto it = node.find("active"); it != node.end() && it->is_boolean())
             active = it->get<bool>();

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/assets/template_fields.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene.h"
@@ -220,36 +217,6 @@ bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistan
     return Raycast(Ray(origin, direction), hit, maxDistance, layerMask, queryTriggers);
 }
 
-void RegisterTypes() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    ComponentRegistry::Register<SphereCollider>("SphereCollider");
-    ComponentRegistry::Register<BoxCollider>("BoxCollider");
-    auto vec3 = [](const nlohmann::json& f, const char* key, Vector3 def) {
-        auto it = f.find(key);
-        if (it == f.end()) return def;
-        auto v = it->get<std::vector<float>>();
-        return v.size() == 3 ? Vector3{v[0], v[1], v[2]} : def;
-    };
-    TemplateFields::Register<SphereCollider>(
-        "SphereCollider", [vec3](SphereCollider& c, const nlohmann::json& f, TemplateContext&) {
-            c.center = vec3(f, "center", Vector3::zero());
-            c.radius = f.value("radius", 0.5f);
-            c.isTrigger = f.value("isTrigger", false);
-        });
-    TemplateFields::Register<BoxCollider>(
-        "BoxCollider", [vec3](BoxCollider& c, const nlohmann::json& f, TemplateContext&) {
-            c.center = vec3(f, "center", Vector3::zero());
-            c.size = vec3(f, "size", Vector3::one());
-            c.isTrigger = f.value("isTrigger", false);
-        });
-}
-
 }  // namespace Physics
-
-namespace {
-const bool kRegistered = (Physics::RegisterTypes(), true);
-}  // namespace
 
 }  // namespace engine

@@ -33,9 +33,16 @@ class Collider : public Component {
   public:
     Collider() = default;
     Collider(const Collider& other) : Component(), isTrigger(other.isTrigger) {}
-    std::string_view TypeName() const override { return "Collider"; }
+    static constexpr std::string_view kTypeName = "Collider";
+    std::string_view TypeName() const override { return kTypeName; }
 
     bool isTrigger = false;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Field("isTrigger", &Collider::isTrigger);
+    }
 
     // The first crossing of the ray within maxDistance, in world units.
     virtual bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const = 0;
@@ -54,10 +61,18 @@ class SphereCollider : public Collider {
   public:
     SphereCollider() = default;
     SphereCollider(const SphereCollider&) = default;
-    std::string_view TypeName() const override { return "SphereCollider"; }
+    static constexpr std::string_view kTypeName = "SphereCollider";
+    std::string_view TypeName() const override { return kTypeName; }
 
     Vector3 center;
     float radius = 0.5f;  // scaled by the largest axis of the world scale
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Collider>();
+        d.Field("center", &SphereCollider::center);
+        d.Field("radius", &SphereCollider::radius);
+    }
 
     bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const override;
 };
@@ -66,10 +81,18 @@ class BoxCollider : public Collider {
   public:
     BoxCollider() = default;
     BoxCollider(const BoxCollider&) = default;
-    std::string_view TypeName() const override { return "BoxCollider"; }
+    static constexpr std::string_view kTypeName = "BoxCollider";
+    std::string_view TypeName() const override { return kTypeName; }
 
     Vector3 center;
     Vector3 size = Vector3::one();  // in the object's local space
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Collider>();
+        d.Field("center", &BoxCollider::center);
+        d.Field("size", &BoxCollider::size);
+    }
 
     bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const override;
 };
@@ -131,8 +154,6 @@ bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit,
 std::vector<RaycastHit> RaycastAll(const Ray& ray,
                                    float maxDistance = std::numeric_limits<float>::infinity(),
                                    int layerMask = DefaultRaycastLayers, bool queryTriggers = true);
-// The component types "SphereCollider" and "BoxCollider" for templates; once.
-void RegisterTypes();
 }  // namespace Physics
 
 }  // namespace engine

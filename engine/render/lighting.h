@@ -57,14 +57,25 @@ class Light : public Component {
           bakingOutput(other.bakingOutput),
           color(other.color),
           intensity(other.intensity) {}
-    std::string_view TypeName() const override { return "Light"; }
+    static constexpr std::string_view kTypeName = "Light";
+    std::string_view TypeName() const override { return kTypeName; }
 
     LightBakingOutput bakingOutput;
     Color color = Color::white();
     float intensity = 1.0f;
 
-    // The component type "Light" for templates; once.
-    static void RegisterTypes();
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Field("color", &Light::color);
+        d.Field("intensity", &Light::intensity);
+        d.Stored(
+            "lightmapBakeType", [](const Light& l) { return l.bakingOutput.lightmapBakeType; },
+            [](Light& l, int v) { l.bakingOutput.lightmapBakeType = v; });
+        d.Stored(
+            "mixedLightingMode", [](const Light& l) { return l.bakingOutput.mixedLightingMode; },
+            [](Light& l, int v) { l.bakingOutput.mixedLightingMode = v; });
+    }
 };
 
 }  // namespace engine

@@ -1,10 +1,6 @@
 #include "engine/render/renderer.h"
 
-#include <nlohmann/json.hpp>
-
-#include "engine/assets/template_fields.h"
 #include "engine/scene/game_object.h"
-#include "engine/scene/registry.h"
 
 namespace engine {
 
@@ -78,52 +74,5 @@ Material* Renderer::material() {
     auto all = materials();
     return all.empty() ? nullptr : all[0];
 }
-
-namespace {
-
-void ReadRenderer(Renderer& r, const nlohmann::json& f, TemplateContext& ctx) {
-    if (auto it = f.find("material"); it != f.end())
-        r.SetSharedMaterial(ctx.Resolve<Material>(*it));
-    if (auto it = f.find("materials"); it != f.end() && it->is_array()) {
-        std::vector<Material*> ms;
-        for (const auto& m : *it) ms.push_back(ctx.Resolve<Material>(m));
-        r.SetSharedMaterials(ms);
-    }
-    r.SetForceRenderingOff(f.value("forceRenderingOff", false));
-    r.SetLightmapIndex(f.value("lightmapIndex", -1));
-    if (auto it = f.find("lightmapScaleOffset"); it != f.end()) {
-        auto v = it->get<std::vector<float>>();
-        if (v.size() == 4) r.SetLightmapScaleOffset({v[0], v[1], v[2], v[3]});
-    }
-    r.SetShadowCastingMode(static_cast<ShadowCastingMode>(f.value("shadowCastingMode", 1)));
-    r.SetSortingOrder(f.value("sortingOrder", 0));
-}
-
-}  // namespace
-
-void Renderer::RegisterTypes() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    ComponentRegistry::Register<Renderer>("Renderer");
-    ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
-    ComponentRegistry::Register<SpriteRenderer>("SpriteRenderer");
-    TemplateFields::Register<Renderer>("Renderer", ReadRenderer);
-    TemplateFields::Register<MeshRenderer>("MeshRenderer", ReadRenderer);
-    TemplateFields::Register<SpriteRenderer>(
-        "SpriteRenderer", [](SpriteRenderer& r, const nlohmann::json& f, TemplateContext& ctx) {
-            ReadRenderer(r, f, ctx);
-            if (auto it = f.find("sprite"); it != f.end()) r.SetSprite(ctx.Resolve<Sprite>(*it));
-            if (auto it = f.find("color"); it != f.end()) {
-                auto v = it->get<std::vector<float>>();
-                if (v.size() == 4) r.SetColor({v[0], v[1], v[2], v[3]});
-            }
-        });
-}
-
-namespace {
-// Templates read from bundles need the types before the first load.
-const bool kRegistered = (Renderer::RegisterTypes(), true);
-}  // namespace
 
 }  // namespace engine

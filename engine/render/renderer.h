@@ -22,7 +22,8 @@ class Renderer : public Component {
     Renderer() = default;
     Renderer(const Renderer& other);
     ~Renderer() override;
-    std::string_view TypeName() const override { return "Renderer"; }
+    static constexpr std::string_view kTypeName = "Renderer";
+    std::string_view TypeName() const override { return kTypeName; }
 
     bool forceRenderingOff() const { return forceRenderingOff_; }
     void SetForceRenderingOff(bool off) { forceRenderingOff_ = off; }
@@ -49,8 +50,27 @@ class Renderer : public Component {
     int sortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int order) { sortingOrder_ = order; }
 
-    // Component types "Renderer", "MeshRenderer", "SpriteRenderer" for templates; once.
-    static void RegisterTypes();
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Property("isVisible", &Renderer::isVisible);
+        d.Property("forceRenderingOff", &Renderer::forceRenderingOff,
+                   &Renderer::SetForceRenderingOff);
+        // Stored as "material" and "materials": the shared ones.
+        d.Stored("material", &Renderer::sharedMaterial, &Renderer::SetSharedMaterial);
+        d.Stored("materials", &Renderer::sharedMaterials, &Renderer::SetSharedMaterials);
+        d.ScriptProperty("sharedMaterial", &Renderer::sharedMaterial, &Renderer::SetSharedMaterial);
+        d.ScriptProperty("sharedMaterials", &Renderer::sharedMaterials,
+                         &Renderer::SetSharedMaterials);
+        d.Property("material", &Renderer::material);
+        d.Property("materials", &Renderer::materials);
+        d.Property("lightmapIndex", &Renderer::lightmapIndex, &Renderer::SetLightmapIndex);
+        d.Property("lightmapScaleOffset", &Renderer::lightmapScaleOffset,
+                   &Renderer::SetLightmapScaleOffset);
+        d.Property("shadowCastingMode", &Renderer::shadowCastingMode,
+                   &Renderer::SetShadowCastingMode);
+        d.Property("sortingOrder", &Renderer::sortingOrder, &Renderer::SetSortingOrder);
+    }
 
   protected:
     void OnDestroy() override;
@@ -71,14 +91,28 @@ class MeshRenderer : public Renderer {
   public:
     MeshRenderer() = default;
     MeshRenderer(const MeshRenderer&) = default;
-    std::string_view TypeName() const override { return "MeshRenderer"; }
+    static constexpr std::string_view kTypeName = "MeshRenderer";
+    std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Renderer>();
+    }
 };
 
 class SpriteRenderer : public Renderer {
   public:
     SpriteRenderer() = default;
     SpriteRenderer(const SpriteRenderer&) = default;
-    std::string_view TypeName() const override { return "SpriteRenderer"; }
+    static constexpr std::string_view kTypeName = "SpriteRenderer";
+    std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Renderer>();
+        d.Property("sprite", &SpriteRenderer::sprite, &SpriteRenderer::SetSprite);
+        d.Property("color", &SpriteRenderer::color, &SpriteRenderer::SetColor);
+    }
 
     // Null once the sprite has been destroyed.
     Sprite* sprite() const { return sprite_.get(); }

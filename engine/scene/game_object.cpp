@@ -1,6 +1,8 @@
 #include "engine/scene/game_object.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/core/guard.h"
 #include "engine/core/log.h"
@@ -30,7 +32,9 @@ GameObject* Make(std::string name, std::unique_ptr<Transform> t) {
 
 }  // namespace
 
-GameObject* MakeGameObject(std::string name) { return new GameObject(std::move(name)); }
+GameObject* MakeGameObject(std::string name) {
+    return new GameObject(std::move(name));
+}
 
 GameObject* GameObject::Create(std::string name) {
     return Make(std::move(name), std::make_unique<Transform>());
@@ -167,7 +171,8 @@ GameObject* GameObject::Find(std::string_view path) {
         for (GameObject* root : candidates) {
             if (!root->activeInHierarchy()) continue;
             if (rest.empty()) return root;
-            if (Transform* t = root->transform_->Find(rest); t && t->gameObject()->activeInHierarchy())
+            if (Transform* t = root->transform_->Find(rest);
+                t && t->gameObject()->activeInHierarchy())
                 return t->gameObject();
         }
         return nullptr;
@@ -183,7 +188,10 @@ GameObject* GameObject::Find(std::string_view path) {
 GameObject* GameObject::Instantiate(const GameObject* original, Transform* parent,
                                     bool worldPositionStays) {
     if (!original || !original->alive()) return nullptr;
-    auto cloneTree = [](auto& self, const GameObject* src, Transform* under) -> GameObject* {
+    // Original object -> its copy, so that references inside the tree follow the copy.
+    std::unordered_map<const Object*, Object*> copies;
+    std::vector<Component*> cloned;
+    auto cloneTree = [&](auto& self, const GameObject* src, Transform* under) -> GameObject* {
         bool rect = dynamic_cast<const RectTransform*>(src->transform_) != nullptr;
         GameObject* copy = rect ? CreateUI(src->name()) : Create(src->name());
         // The copy's root stays inactive until the whole tree is built, so Awake sees
@@ -193,22 +201,32 @@ GameObject* GameObject::Instantiate(const GameObject* original, Transform* paren
         copy->tag_ = src->tag_;
         if (under) copy->transform_->SetParent(under, false);
         copy->transform_->CopyLocalFrom(*src->transform_);
+        copies[src] = copy;
+        copies[src->transform_] = copy->transform_;
         for (auto& c : src->components_) {
             if (c.get() == src->transform_ || !c->alive()) continue;
-            auto cloned = ComponentRegistry::Clone(*c);
-            if (!cloned) {
+            auto made = ComponentRegistry::Clone(*c);
+            if (!made) {
                 Log::Warning("Instantiate: component '" + std::string(c->TypeName()) +
                              "' cannot be copied and was left out");
                 continue;
             }
-            cloned->enabled_ = c->enabled_;
-            copy->Attach(std::move(cloned));
+            made->enabled_ = c->enabled_;
+            if (Component* attached = copy->Attach(std::move(made))) {
+                copies[c.get()] = attached;
+                cloned.push_back(attached);
+            }
         }
         for (int i = 0; i < src->transform_->childCount(); ++i)
             self(self, src->transform_->GetChild(i)->gameObject(), copy->transform_);
         return copy;
     };
     GameObject* copy = cloneTree(cloneTree, original, nullptr);
+    const ComponentRegistry::ObjectMap map = [&copies](Object* o) -> Object* {
+        auto it = copies.find(o);
+        return it == copies.end() ? nullptr : it->second;
+    };
+    for (Component* c : cloned) ComponentRegistry::Remap(*c, map);
     if (parent) copy->transform_->SetParent(parent, worldPositionStays);
     copy->SetActive(original->activeSelf_);
     return copy;

@@ -9,6 +9,7 @@ namespace {
 struct Entry {
     ComponentRegistry::Factory factory;
     ComponentRegistry::Cloner clone;
+    ComponentRegistry::Remapper remap;
 };
 std::map<std::string, Entry, std::less<>>& Table() {
     static std::map<std::string, Entry, std::less<>> t;
@@ -16,11 +17,24 @@ std::map<std::string, Entry, std::less<>>& Table() {
 }
 }  // namespace
 
-void ComponentRegistry::Add(std::string name, Factory factory, Cloner clone) {
-    Table()[std::move(name)] = Entry{std::move(factory), std::move(clone)};
+void ComponentRegistry::Add(std::string name, Factory factory, Cloner clone, Remapper remap) {
+    Table()[std::move(name)] = Entry{std::move(factory), std::move(clone), std::move(remap)};
 }
 
-bool ComponentRegistry::Has(std::string_view name) { return Table().find(name) != Table().end(); }
+std::vector<std::string> ComponentRegistry::Names() {
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : Table()) names.push_back(name);
+    return names;
+}
+
+void ComponentRegistry::Remap(Component& copy, const ObjectMap& map) {
+    auto it = Table().find(copy.TypeName());
+    if (it != Table().end() && it->second.remap) it->second.remap(copy, map);
+}
+
+bool ComponentRegistry::Has(std::string_view name) {
+    return Table().find(name) != Table().end();
+}
 
 std::unique_ptr<Component> ComponentRegistry::Create(std::string_view name) {
     auto it = Table().find(name);

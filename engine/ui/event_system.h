@@ -10,13 +10,20 @@ namespace engine {
 
 // What a mesh-text input field tells about itself: whether typed characters go into it now.
 class IMeshTextInput {
-public:
+  public:
     virtual ~IMeshTextInput() = default;
     virtual bool isFocused() const = 0;
 };
 
 class EventSystem : public Component {
-public:
+  public:
+    static constexpr std::string_view kTypeName = "EventSystem";
+    std::string_view TypeName() const override { return kTypeName; }
+    // Not visible to the scripts; nothing stored.
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+    }
     // The event system enabled last and still enabled, or null.
     static EventSystem* current() { return sCurrent.get(); }
 
@@ -30,7 +37,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     static inline Ref<EventSystem> sCurrent;
     Ref<GameObject> selected_;
 };

@@ -14,15 +14,20 @@ class Graphic : public Component {
     Graphic() = default;
     Graphic(const Graphic& other)
         : Component(), color_(other.color_), raycastTarget_(other.raycastTarget_) {}
-    std::string_view TypeName() const override { return "Graphic"; }
+    static constexpr std::string_view kTypeName = "Graphic";
+    std::string_view TypeName() const override { return kTypeName; }
 
     Color color() const { return color_; }
     virtual void SetColor(Color c) { color_ = c; }
     bool raycastTarget() const { return raycastTarget_; }
     void SetRaycastTarget(bool on) { raycastTarget_ = on; }
 
-    // The component type "Graphic" for templates; once.
-    static void RegisterTypes();
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Property("color", &Graphic::color, &Graphic::SetColor);
+        d.Property("raycastTarget", &Graphic::raycastTarget, &Graphic::SetRaycastTarget);
+    }
 
   private:
     Color color_ = Color::white();

@@ -20,7 +20,7 @@ namespace {
 std::vector<std::string> gCalls;
 
 class Recorder : public Component {
-public:
+  public:
     std::string tagName = "r";
     void Awake() override { gCalls.push_back(tagName + ".Awake"); }
     void OnEnable() override { gCalls.push_back(tagName + ".OnEnable"); }
@@ -41,7 +41,7 @@ Recorder* AddRecorder(GameObject* go, std::string name) {
 }
 
 class SceneTest : public corva::testing::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         gCalls.clear();
@@ -54,7 +54,8 @@ TEST_F(SceneTest, LifeCycleOrderWithinFirstFrames) {
     EXPECT_EQ(gCalls, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
     gCalls.clear();
     player->StepFrame(0.06f);  // one fixed step of 0.05
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+    EXPECT_EQ(gCalls,
+              (std::vector<std::string>{"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
     gCalls.clear();
     player->StepFrame(0.02f);  // accumulator 0.03: no fixed step
     EXPECT_EQ(gCalls, (std::vector<std::string>{"a.Update", "a.LateUpdate"}));
@@ -103,7 +104,8 @@ TEST_F(SceneTest, DestroyTakesEffectAtEndOfFrame) {
     EXPECT_FALSE(goRef);
     EXPECT_FALSE(recRef);
     EXPECT_TRUE(goRef.WasDestroyed());
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"d.Update", "d.LateUpdate", "d.OnDisable", "d.OnDestroy"}));
+    EXPECT_EQ(gCalls,
+              (std::vector<std::string>{"d.Update", "d.LateUpdate", "d.OnDisable", "d.OnDestroy"}));
 }
 
 TEST_F(SceneTest, DestroyQueuedThenDestroyedAtOnceIsSafe) {
@@ -137,7 +139,8 @@ TEST_F(SceneTest, DestroyImmediateTakesChildrenParentFirst) {
     gCalls.clear();
     DestroyImmediate(parent);
     EXPECT_FALSE(childRef);
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"p.OnDisable", "c.OnDisable", "p.OnDestroy", "c.OnDestroy"}));
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"p.OnDisable", "c.OnDisable", "p.OnDestroy",
+                                                "c.OnDestroy"}));
     EXPECT_TRUE(SceneManager::GetActiveScene()->GetRootGameObjects().empty());
 }
 
@@ -244,7 +247,7 @@ TEST_F(SceneTest, SendMessageReachesRegisteredHandlers) {
 }
 
 TEST_F(SceneTest, RegistryAddsByNameAndRejectsUnknown) {
-    ComponentRegistry::Register<Recorder>("Recorder");
+    ComponentRegistry::Add("Recorder", [] { return std::make_unique<Recorder>(); });
     auto* go = GameObject::Create("x");
     Component* c = go->AddComponent("Recorder");
     ASSERT_NE(c, nullptr);

@@ -87,7 +87,6 @@ DecompressedUI& DecompressedUI::GetInstance() {
 }
 
 engine::GameObject* DecompressedUI::BuildStandInTemplate() {
-    LanguageData::Register();
     auto* root = engine::GameObject::CreateUI("DecompressedUI");
     auto* data = root->AddComponent<LanguageData>();
     AddText(*data, "Title", {{"en", "Notice"}, {"cn", "提示"}});

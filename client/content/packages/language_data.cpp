@@ -1,7 +1,6 @@
 #include "client/content/packages/language_data.h"
 
 #include "client/core/key_value_store.h"
-#include "engine/scene/registry.h"
 
 namespace corva {
 
@@ -50,20 +49,6 @@ std::string LanguageData::GetLanguage(std::string_view key) {
         }
     }
     return {};
-}
-
-void LanguageData::Register() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    // Components are not copyable; a template's copy takes the text table along.
-    engine::ComponentRegistry::Add(
-        "LanguageData", [] { return std::make_unique<LanguageData>(); },
-        [](const engine::Component& source) -> std::unique_ptr<engine::Component> {
-            auto copy = std::make_unique<LanguageData>();
-            copy->languagesTextList = static_cast<const LanguageData&>(source).languagesTextList;
-            return copy;
-        });
 }
 
 }  // namespace corva

@@ -14,11 +14,23 @@ namespace corva {
 struct AreaText {
     std::string area;
     std::string text;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Field("area", &AreaText::area);
+        d.Field("text", &AreaText::text);
+    }
 };
 
 struct LanguageText {
     std::string key;
     std::vector<AreaText> areaTextList;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Field("key", &LanguageText::key);
+        d.Field("areaTextList", &LanguageText::areaTextList);
+    }
 };
 
 // The device languages the table knows; anything else reads as Unknown.
@@ -62,9 +74,15 @@ class LanguageData : public engine::Component {
     // The text of `key` in the current area, else in "en", else "".
     std::string GetLanguage(std::string_view key);
 
-    std::string_view TypeName() const override { return "LanguageData"; }
-    // Makes the type known to templates by name (once).
-    static void Register();
+    static constexpr std::string_view kTypeName = "LanguageData";
+    std::string_view TypeName() const override { return kTypeName; }
+
+    // Not visible to the scripts; the template carries the text table.
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+        d.Stored("languagesTextList", &LanguageData::languagesTextList);
+    }
 };
 
 }  // namespace corva

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/content/content_types.h"
 #include "client/content/path_utils.h"
 #include "client/content/resource_cache.h"
 #include "client/content/resource_helper.h"
@@ -24,6 +25,7 @@
 #include "engine/assets/file_io.h"
 #include "engine/assets/resources.h"
 #include "engine/core/main_thread.h"
+#include "engine/render/render_types.h"
 #include "support/engine_fixture.h"
 #include "support/fake_game_client.h"
 
@@ -98,6 +100,8 @@ class LoaderTest : public EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         engine::MainThread::Set();
+        engine::RegisterRenderTypes();
+        RegisterContentTypes();
         SchedulerService::Clear();
         engine::AssetBundleTesting::Reset();
         engine::FileFaults::Clear();

@@ -27,6 +27,7 @@ void BindEngineStandIns(lua::Module& m) {
         return o.name();
     });
     lua::Class<engine::GameObject>(m, "Stub.GameObject").Base<engine::Object>();
+    lua::Class<engine::Component>(m, "Stub.Component").Base<engine::Object>();
     lua::Class<engine::AssetBundle>(m, "Stub.AssetBundle").Base<engine::Object>();
     lua::Class<engine::Texture2D>(m, "Stub.Texture2D").Base<engine::Object>();
     lua::Class<engine::Material>(m, "Stub.Material").Base<engine::Object>();

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "client/content/async_loader.h"
+#include "client/content/content_types.h"
 #include "client/content/object_pool_manager.h"
 #include "client/content/scene_loader.h"
 #include "client/content/scene_views.h"
@@ -16,9 +17,14 @@
 #include "client/core/game_object_pool.h"
 #include "engine/math/quaternion.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics_types.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/render/shader.h"
 #include "engine/render/sprite.h"
 #include "engine/scene/transform.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/ui_types.h"
 #include "lua/binder.h"
 #include "lua/state.h"
 #include "scene_fixture.h"
@@ -33,6 +39,7 @@ TEST_F(SceneBindingsTest, EveryBoundMemberFromAScript) {
     lua::Module m(state);
     CorvaExtends::Bind(m);
     CorvaEngineObjectEx::Bind(m);
+    lua::Class<engine::Component>(m, "Component").Base<engine::Object>();
     lua::Class<engine::Sprite>(m, "Sprite").Base<engine::Object>();
     lua::Class<engine::AssetBundle>(m, "AssetBundle").Base<engine::Object>();
     lua::Class<engine::Texture2D>(m, "Texture2D").Base<engine::Object>();
@@ -59,10 +66,9 @@ TEST_F(SceneBindingsTest, EveryBoundMemberFromAScript) {
     SceneLoader::Bind(m);
     SceneViewBase::Bind(m);
     PrefabLightmapData::Bind(m);
-    SceneViewBase::Register();
-    PrefabLightmapData::Register();
-    engine::Graphic::RegisterTypes();
-    engine::Physics::RegisterTypes();
+    RegisterContentTypes();
+    engine::RegisterUiTypes();
+    engine::RegisterPhysicsTypes();
 
     engine::GameObject* holder = engine::GameObject::Create("Holder");
     engine::GameObject* ball = engine::GameObject::Create("Ball");
@@ -81,6 +87,13 @@ TEST_F(SceneBindingsTest, EveryBoundMemberFromAScript) {
     state.SetGlobal("sr", sr);
     state.SetGlobal("node", node);
     state.SetGlobal("view", view);
+    engine::GameObject* lit = engine::GameObject::Create("Lit");
+    auto* plain = engine::Shader::Find("Custom/Plain");
+    lit->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(
+        engine::NewAsset<engine::Material>("Custom/Plain"));
+    state.SetGlobal("lit", lit);
+    state.SetGlobal("plainShader", plain);
+    state.SetGlobal("grayShader", engine::Shader::Find("Custom/Gray"));
     std::ifstream in(std::string(CORVA_FIXTURES) + "/scene/bindings.lua");
     std::stringstream code;
     code << in.rdbuf();
@@ -154,12 +167,16 @@ TEST_F(SceneBindingsTest, EveryBoundMemberFromAScript) {
         {"R.free2", "0"},
         {"R.total", "1"},
         {"R.switch", "true"},
+        {"R.switches", "1"},
+        {"R.switchTo", "true"},
         {"R.envir", "true"},
         {"R.later", "true"},
     };
     for (const Case& c : cases) EXPECT_EQ(str(c.expr), c.value) << c.expr;
     EXPECT_EQ(engine::GameObject::Find("Junk"), nullptr);
     EXPECT_TRUE(engine::RenderSettings::fog);
+    EXPECT_EQ(lit->GetComponent<engine::MeshRenderer>()->sharedMaterial()->shaderName(),
+              "Custom/Gray");
 }
 
 }  // namespace

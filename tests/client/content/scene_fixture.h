@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "client/content/content_types.h"
 #include "client/content/object_pool_manager.h"
 #include "client/content/path_utils.h"
 #include "client/content/resource_cache.h"
@@ -25,6 +26,7 @@
 #include "engine/assets/scene_loading.h"
 #include "engine/core/main_thread.h"
 #include "engine/render/lighting.h"
+#include "engine/render/render_types.h"
 #include "loader_fixture.h"
 
 namespace corva::testing {
@@ -34,6 +36,8 @@ class SceneContentTest : public EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         engine::MainThread::Set();
+        engine::RegisterRenderTypes();
+        RegisterContentTypes();
         SchedulerService::Clear();
         MainThreadActionQueue::Clear();
         engine::AssetBundleTesting::Reset();

@@ -18,7 +18,6 @@ class SceneViewTest : public testing::SceneContentTest {
   protected:
     void SetUp() override {
         SceneContentTest::SetUp();
-        SceneViewBase::Register();
         host = engine::GameObject::Create("View");
         view = host->AddComponent<SceneViewBase>();
         SceneViewBase::OneFrameInstantiateCount = 5;

@@ -7,10 +7,13 @@
 #include "client/core/game_object_pools.h"
 #include "client/core/type_name.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics_types.h"
+#include "engine/render/render_types.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/transform.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/ui_types.h"
 #include "support/engine_fixture.h"
 
 namespace corva {
@@ -22,7 +25,7 @@ class ScenePoolTest : public testing::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        engine::Renderer::RegisterTypes();
+        engine::RegisterRenderTypes();
         templ = GameObject::Create("Unit");
         templ->AddComponent<engine::SpriteRenderer>();
         GameObject* child = GameObject::Create("Child");
@@ -114,7 +117,7 @@ TEST_F(ScenePoolTest, HelperTables) {
         EXPECT_FLOAT_EQ(v.y, p.y) << p.t;
         EXPECT_FLOAT_EQ(v.x, 2 * std::clamp(p.t, 0.0f, 1.0f));
     }
-    engine::Graphic::RegisterTypes();
+    engine::RegisterUiTypes();
     GameObject* ui = GameObject::Create("UI");
     auto* g = ui->AddComponent<engine::Graphic>();
     struct B {
@@ -172,7 +175,7 @@ TEST_F(ScenePoolTest, ParabolaTweenAndParenting) {
 }
 
 TEST_F(ScenePoolTest, RaycastHelpers) {
-    engine::Physics::RegisterTypes();
+    engine::RegisterPhysicsTypes();
     GameObject* ball = GameObject::Create("Ball");
     ball->transform()->SetPosition({0, 0, 10});
     ball->AddComponent<engine::SphereCollider>()->radius = 1;

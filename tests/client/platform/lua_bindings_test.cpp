@@ -35,6 +35,9 @@ class LuaBindingsTest : public PlatformTest {
         phone->java->AnswerUnknownWithDefaults(true);
         lua = std::make_unique<lua::State>();
         lua::Module m(*lua);
+        // The scene classes the components name as their base, as stand-ins.
+        lua::Class<engine::Object>(m, "Object");
+        lua::Class<engine::Component>(m, "Component").Base<engine::Object>();
         BindPlatform(m);
         lua::Class<engine::Texture2D>(m, "Texture2D").Property("width", &engine::Texture2D::width);
         auto* receiver = engine::GameObject::Create(std::string(kPluginsMsgReceiver));

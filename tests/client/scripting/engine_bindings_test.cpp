@@ -13,12 +13,16 @@
 #include "engine/assets/clips.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/text_asset.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_types.h"
 #include "engine/render/lighting.h"
 #include "engine/render/material.h"
+#include "engine/render/render_types.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/ui_types.h"
 #include "engine/web/web_request.h"
 #include "scripting_fixture.h"
 
@@ -29,9 +33,9 @@ class EngineBindingsTest : public ScriptingTest {
   protected:
     void SetUp() override {
         ScriptingTest::SetUp();
-        engine::Renderer::RegisterTypes();
-        engine::Light::RegisterTypes();
-        engine::Graphic::RegisterTypes();
+        engine::RegisterRenderTypes();
+        engine::RegisterUiTypes();
+        engine::RegisterPhysicsTypes();
         extraBinder = [](lua::Module& m) { BindEngine(m); };
         vm = StartLua("start");
         ASSERT_NE(vm, nullptr);
@@ -120,6 +124,11 @@ TEST_F(EngineBindingsTest, ComponentsAddedAndSetFromLua) {
     ASSERT_NE(go->GetComponent<engine::Light>(), nullptr);
     EXPECT_FLOAT_EQ(go->GetComponent<engine::Light>()->intensity, 2.5f);
     EXPECT_EQ(go->GetComponent<engine::Graphic>()->color(), engine::Color::green());
+    ASSERT_NE(go->GetComponent<engine::SphereCollider>(), nullptr);
+    EXPECT_FLOAT_EQ(go->GetComponent<engine::SphereCollider>()->radius, 2.0f);
+    EXPECT_TRUE(go->GetComponent<engine::SphereCollider>()->isTrigger);
+    ASSERT_NE(go->GetComponent<engine::BoxCollider>(), nullptr);
+    EXPECT_FLOAT_EQ(go->GetComponent<engine::BoxCollider>()->size.z, 4.0f);
     EXPECT_EQ(pinged, "from lua");
     EXPECT_TRUE(Result<bool>("handled"));
     EXPECT_FALSE(Result<bool>("unhandled"));

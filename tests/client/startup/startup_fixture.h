@@ -27,6 +27,7 @@
 #include "client/platform/sdk_interface.h"
 #include "client/scripting/lua_client.h"
 #include "client/scripting/vexa_wrap.h"
+#include "client/startup/component_types.h"
 #include "client/startup/game_manager.h"
 #include "client/startup/startup_seams.h"
 #include "client/units/controller_manager.h"
@@ -43,6 +44,7 @@ class StartupTest : public EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         ResetClientState();
+        startup::RegisterComponentTypes();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "_" + info->name();
         for (char& c : name)

@@ -9,12 +9,11 @@
 #include <string>
 
 #include "engine/assets/asset_bundle.h"
+#include "engine/assets/component_types.h"
 #include "engine/assets/file_io.h"
 #include "engine/assets/resources.h"
-#include "engine/assets/template_fields.h"
 #include "engine/render/material.h"
 #include "engine/render/sprite_atlas.h"
-#include "engine/scene/registry.h"
 #include "support/engine_fixture.h"
 
 namespace corva::testing {
@@ -24,21 +23,22 @@ class MaterialHolder : public engine::Component {
     MaterialHolder() = default;
     // Instantiate copies components through their copy constructor.
     MaterialHolder(const MaterialHolder& o) : Component(), material(o.material), label(o.label) {}
-    std::string_view TypeName() const override { return "MaterialHolder"; }
+    static constexpr std::string_view kTypeName = "MaterialHolder";
+    std::string_view TypeName() const override { return kTypeName; }
     engine::Ref<engine::Material> material;
     std::string label;
 
-    static void Register() {
-        engine::ComponentRegistry::Register<MaterialHolder>("MaterialHolder");
-        engine::TemplateFields::Register<MaterialHolder>(
-            "MaterialHolder",
-            [](MaterialHolder& h, const nlohmann::json& f, engine::TemplateContext& ctx) {
-                h.label = f.value("label", std::string());
-                if (f.contains("material"))
-                    h.material = ctx.Resolve<engine::Material>(f["material"]);
-                if (f.value("throw", false)) throw std::runtime_error("reader failed");
-            });
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+        d.Field("label", &MaterialHolder::label);
+        d.Field("material", &MaterialHolder::material);
+        d.Read([](MaterialHolder&, const nlohmann::json& f, engine::TemplateContext&) {
+            if (f.value("throw", false)) throw std::runtime_error("reader failed");
+        });
     }
+
+    static void Register() { engine::ComponentTypes::Register<MaterialHolder>(); }
 };
 
 class AssetTest : public EngineTest {

@@ -14,6 +14,7 @@ namespace {
 
 using engine::AssetBundle;
 using nlohmann::json;
+using namespace nlohmann::literals;
 
 const std::string kSource = std::string(CORVA_FIXTURES) + "/assets/content";
 
@@ -145,6 +146,31 @@ TEST_F(ContentPackerTest, ErrorsStopTheRunAndWriteNothing) {
         EXPECT_TRUE(std::filesystem::is_empty(dir)) << c.what;
     }
     EXPECT_FALSE(engine::PackContent(Path("none"), dir.string()).ok);
+}
+
+// Given the client's component types, a template or scene that names another type is refused
+// (at any depth); without a list any name passes.
+TEST_F(ContentPackerTest, ComponentTypesOutsideTheGivenListAreRefused) {
+    const json nested = R"({"bundles": [{"name": "a", "assets": [
+        {"path": "T.prefab", "type": "GameObject",
+         "root": {"components": [{"type": "Known"}],
+                  "children": [{"children": [{"components": [{"type": "Hologram"}]}]}]}}]}]})"_json;
+    const json scene = R"({"bundles": [{"name": "a", "scenes": [
+        {"name": "L", "roots": [{"components": [{"type": "Hologram"}]}]}]}]})"_json;
+    const engine::PackOptions known{{"Known"}};
+    int n = 0;
+    for (const json& desc : {nested, scene}) {
+        const auto out = dir / ("out" + std::to_string(++n));
+        engine::PackResult r = engine::PackContent(desc, kSource, out.string(), known);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("unknown component type 'Hologram'"), std::string::npos) << r.error;
+        EXPECT_FALSE(std::filesystem::exists(out / "AssetBundle"));
+        EXPECT_TRUE(engine::PackContent(desc, kSource, out.string()).ok);
+    }
+    const json ok = R"({"bundles": [{"name": "a", "assets": [
+        {"path": "T.prefab", "type": "GameObject",
+         "root": {"components": [{"type": "Known"}]}}]}]})"_json;
+    EXPECT_TRUE(engine::PackContent(ok, kSource, dir.string(), known).ok);
 }
 
 }  // namespace

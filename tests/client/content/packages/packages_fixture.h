@@ -26,6 +26,7 @@
 #include "client/content/obb_folder.h"
 #include "client/content/packages/assets_util.h"
 #include "client/content/packages/decompressed_ui.h"
+#include "client/content/packages/package_types.h"
 #include "client/content/packages/zip.h"
 #include "client/content/packages/zip_archive.h"
 #include "client/content/path_utils.h"
@@ -80,6 +81,7 @@ class PackagesTest : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
+        RegisterPackageTypes();
         SchedulerService::Clear();
         MainThreadActionQueue::Clear();
         engine::tween::Tweens::Clear();

@@ -1,0 +1,17 @@
+#pragma once
+// The physics module's component types (SphereCollider, BoxCollider) and their script
+// bindings.
+
+namespace lua {
+class Module;
+}
+
+namespace engine {
+
+// Registers the types with ComponentTypes; called at start-up, and by tests that need them.
+void RegisterPhysicsTypes();
+// Binds the module's classes for the scripts (physics_bind.cpp, in corva_engine_bind); the
+// scene classes (Component) are bound first.
+void BindPhysicsTypes(lua::Module& m);
+
+}  // namespace engine

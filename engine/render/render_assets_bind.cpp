@@ -1,0 +1,97 @@
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "engine/assets/asset.h"
+#include "engine/math/math.h"
+#include "engine/render/image_codec.h"
+#include "engine/render/material.h"
+#include "engine/render/render_types.h"
+#include "engine/render/shader.h"
+#include "engine/render/sprite.h"
+#include "engine/render/texture2d.h"
+#include "lua/binder.h"
+
+namespace engine {
+
+namespace {
+
+void BindTexturesAndMaterials(lua::Module& m) {
+    lua::Class<Texture2D>(m, "Texture2D")
+        .Base<Object>()
+        .Enum("Format", {{"RGBA32", TextureFormat::RGBA32},
+                         {"RGB24", TextureFormat::RGB24},
+                         {"Alpha8", TextureFormat::Alpha8}})
+        // A new texture belongs to the asset store, like every other asset.
+        .Ctor([](int width, int height) {
+            if (width <= 0 || height <= 0 ||
+                static_cast<uint64_t>(width) * static_cast<uint64_t>(height) >
+                    engine::kMaxImagePixels) {
+                throw std::invalid_argument("Texture2D size out of range: " +
+                                            std::to_string(width) + "x" + std::to_string(height));
+            }
+            return engine::NewAsset<Texture2D>(width, height);
+        })
+        .Property("width", &Texture2D::width)
+        .Property("height", &Texture2D::height)
+        .Property("format", &Texture2D::format)
+        .Method("GetPixel",
+                [](const Texture2D& t, int x, int y) { return Color(t.GetPixel(x, y)); })
+        .Method("SetPixel", [](Texture2D& t, int x, int y,
+                               Color c) { t.SetPixel(x, y, engine::Color32::From(c)); })
+        .Method("LoadImage",
+                [](Texture2D& t, std::span<const uint8_t> data) { return t.LoadImage(data); })
+        .Method("EncodeToPNG", &Texture2D::EncodeToPNG)
+        .Method("EncodeToJPG", [](const Texture2D& t, std::optional<int> quality) {
+            return t.EncodeToJPG(std::clamp(quality.value_or(75), 1, 100));
+        });
+
+    lua::Class<Sprite>(m, "Sprite")
+        .Base<Object>()
+        .Property("texture", &Sprite::texture)
+        .Property("rect", &Sprite::rect)
+        .Property("pivot", &Sprite::pivot)
+        .Property("pixelsPerUnit", &Sprite::pixelsPerUnit)
+        .Static("Create", [](Texture2D* texture, Rect rect, std::optional<Vector2> pivot,
+                             std::optional<float> pixelsPerUnit) {
+            return Sprite::Create(texture, rect, pivot.value_or(Vector2{0.5f, 0.5f}),
+                                  pixelsPerUnit.value_or(100.0f));
+        });
+
+    lua::Class<Shader>(m, "Shader").Base<Object>().Static("Find", &Shader::Find);
+
+    lua::Class<Material>(m, "Material")
+        .Base<Object>()
+        .Ctor([](const Shader& shader) { return engine::NewAsset<Material>(shader.name()); })
+        .Ctor([](const Material& other) { return engine::NewAsset<Material>(other); })
+        .Property(
+            "shader", [](const Material& mat) { return Shader::Find(mat.shaderName()); },
+            [](Material& mat, const Shader& s) { mat.SetShaderName(s.name()); })
+        .Property("color", &Material::color,
+                  [](Material& mat, Color c) { mat.SetColor("_Color", c); })
+        .Property("mainTexture", &Material::mainTexture,
+                  [](Material& mat, Texture2D* t) { mat.SetTexture("_MainTex", t); })
+        .Method("HasProperty", &Material::HasProperty)
+        .Method("SetFloat", &Material::SetFloat)
+        .Method("GetFloat", &Material::GetFloat)
+        .Method("SetInt", &Material::SetInt)
+        .Method("GetInt", &Material::GetInt)
+        .Method("SetColor", &Material::SetColor)
+        .Method("GetColor", &Material::GetColor)
+        .Method("SetVector", &Material::SetVector)
+        .Method("GetVector", &Material::GetVector)
+        .Method("SetTexture", &Material::SetTexture)
+        .Method("GetTexture", &Material::GetTexture)
+        .Method("GetTexturePropertyNames", &Material::GetTexturePropertyNames);
+}
+
+}  // namespace
+
+void BindRenderAssets(lua::Module& m) {
+    BindTexturesAndMaterials(m);
+}
+
+}  // namespace engine

@@ -1,0 +1,20 @@
+#include "engine/render/lighting.h"
+#include "engine/render/render_types.h"
+#include "engine/render/renderer.h"
+#include "lua/describe.h"
+
+namespace engine {
+
+void BindRenderTypes(lua::Module& m) {
+    lua::BindType<Renderer>(m);
+    lua::Enum(m, "ShadowCastingMode",
+              {{"Off", ShadowCastingMode::Off},
+               {"On", ShadowCastingMode::On},
+               {"TwoSided", ShadowCastingMode::TwoSided},
+               {"ShadowsOnly", ShadowCastingMode::ShadowsOnly}});
+    lua::BindType<MeshRenderer>(m);
+    lua::BindType<SpriteRenderer>(m);
+    lua::BindType<Light>(m);
+}
+
+}  // namespace engine

@@ -1,0 +1,16 @@
+#include "engine/render/render_types.h"
+
+#include "engine/assets/component_types.h"
+#include "engine/render/lighting.h"
+#include "engine/render/renderer.h"
+
+namespace engine {
+
+void RegisterRenderTypes() {
+    ComponentTypes::Register<Renderer>();
+    ComponentTypes::Register<MeshRenderer>();
+    ComponentTypes::Register<SpriteRenderer>();
+    ComponentTypes::Register<Light>();
+}
+
+}  // namespace engine
