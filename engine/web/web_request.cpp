@@ -149,8 +149,9 @@ class RequestTransfer final : public Transfer {
         bool post = false;
         {
             std::lock_guard lock(mutex);
-            // Back-pressure: the main thread consumes at frame rate, the network may not.
-            if (pendingBytes >= pendingLimit) {
+            // Back-pressure: the main thread consumes at frame rate, the network may not. A
+            // local file is read in one go and cannot pause: it is buffered instead.
+            if (canPause && pendingBytes >= pendingLimit) {
                 paused = true;
                 return CURL_WRITEFUNC_PAUSE;
             }
@@ -250,6 +251,7 @@ class RequestTransfer final : public Transfer {
     DownloadHandler* handler = nullptr;
     bool handlerOnMain = false;
     bool followRedirects = true;
+    bool canPause = true;
     size_t pendingLimit = 0;
     curl_slist* headerList = nullptr;
 
@@ -488,6 +490,7 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     t.followRedirects = redirectLimit_ > 0;
+    t.canPause = scheme != "file";
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, t.followRedirects ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(redirectLimit_));
     if (timeout_.count() > 0) {

@@ -1,0 +1,105 @@
+// The real corva binary on real packages made by the real packer from the demo's content,
+// grown, damaged or rewritten as a hostile or unlucky install would see it: every run ends
+// at its limit with an exit status that tells the truth.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "client/startup/corva_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace corva_test;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::vector<char> ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& p, const std::vector<char>& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+}
+
+class HostileContentTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* f : {"/app/corva", "/tools/gameserver/gameserver", "/demo/stage/Lua",
+                              "/tools/content-packages/corva-content-packages"}) {
+            ASSERT_TRUE(fs::exists(kBuild + f))
+                << kBuild + f << " is missing: build everything first";
+        }
+        root = fs::temp_directory_path() / ("corva_hostile_" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root);
+        stage = root / "stage";
+        fs::copy(kBuild + "/demo/stage", stage, fs::copy_options::recursive);
+        content = root / "content";
+        data = root / "data";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    // The stage packed into the content folder by the real packer (its default block).
+    void Pack() {
+        fs::remove_all(content);
+        fs::create_directories(content);
+        const std::string cmd = kBuild + "/tools/content-packages/corva-content-packages " +
+                                stage.string() + " " + content.string() + "/ >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    fs::path Package() const { return content / "ZEV_1.obb"; }
+    CorvaRun Run(const std::string& more = "--seconds 60", int killAfterSeconds = 240) {
+        return RunCorva("--data " + data.string() + " --content " + content.string() + " " + more,
+                        killAfterSeconds);
+    }
+    CorvaRun RunWithServer() {
+        ServerProcess server;
+        EXPECT_TRUE(server.Start());
+        return Run("--server 127.0.0.1:" + std::to_string(server.port) + " --seconds 60");
+    }
+    // The unpacked content's root in the data folder (the stored list sits there).
+    fs::path Installed() const {
+        for (const auto& e : fs::directory_iterator(data))
+            if (fs::exists(e.path() / "Lua")) return e.path();
+        return {};
+    }
+    void Script(const std::string& code) {
+        std::ofstream(stage / "Lua" / "Main.lua", std::ios::trunc) << code;
+    }
+
+    fs::path root, stage, content, data;
+};
+
+// A package far above the copy's buffer installs whole: the packed-in file comes out with
+// every byte in place.
+TEST_F(HostileContentTest, APackageOfTwentyFiveMegabytesInstalls) {
+    std::vector<char> big(25u << 20);
+    std::mt19937 rng(15);
+    for (auto& c : big) c = static_cast<char>(rng());  // incompressible
+    WriteAll(stage / "Data" / "big.bin", big);
+    Pack();
+    ASSERT_GT(fs::file_size(Package()), 25u << 20);
+    const CorvaRun r = RunWithServer();
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("Unzip Finish"));
+    EXPECT_THAT(r.output, Not(HasSubstr("copy failed")));
+    EXPECT_THAT(r.output, HasSubstr("demo: all round trips done"));
+    const fs::path installed = Installed();
+    ASSERT_FALSE(installed.empty()) << r.output;
+    EXPECT_TRUE(ReadAll(installed / "Data" / "big.bin") == big);
+}
+
+}  // namespace
