@@ -1,6 +1,7 @@
 // corva: the headless client. Builds the first scene, runs frames in real time until the
 // scripts quit or the frame/second limit is reached, then shuts down in order. The exit
-// status is 0 unless start-up failed (1) or the command line was wrong (2).
+// status is 0 unless start-up failed, a package did not unpack, a script ran past the
+// limit (1), the scripts quit with a status of their own, or the command line was wrong (2).
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/content/packages/assets_util.h"
 #include "client/content/packages/decompressed_ui.h"
 #include "client/content/packages/zip.h"
 #include "client/startup/first_scene.h"
@@ -180,6 +182,16 @@ int main(int argc, char** argv) {
     const int64_t frames = player.Run(opt.frames, opt.seconds);
     engine::Log::Info("corva: stopped after " + std::to_string(frames) + " frames");
     corva::Zip::JoinWorkers();
+    if (status == 0 && !corva::AssetsUtil::unpackFailure.empty()) {
+        status = 1;
+        engine::Log::Error("corva: the content did not unpack: " +
+                           corva::AssetsUtil::unpackFailure);
+    }
+    if (status == 0 && engine::Application::exitCode != 0) {
+        status = engine::Application::exitCode;
+        engine::Log::Error("corva: the scripts ended the run with status " +
+                           std::to_string(status));
+    }
     engine::ResetWorld();
     return status;
 }

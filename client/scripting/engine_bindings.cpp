@@ -888,7 +888,7 @@ void BindTimeAndApplication(lua::Module& m) {
         .StaticProperty("internetReachability", [] { return Application::internetReachability; })
         .Static("targetFrameRate", &Application::targetFrameRate)
         .Static("runInBackground", &Application::runInBackground)
-        .Static("Quit", &Application::Quit);
+        .Static("Quit", [](std::optional<int> code) { Application::Quit(code.value_or(0)); });
 
     using engine::Screen;
     lua::Class<Screen>(m, "Screen")

@@ -224,27 +224,32 @@ void GameManager::ShowSplash() {
 }
 
 engine::Routine GameManager::Start() {
-    engine::Time::timeScale = 1;
-    engine::Application::targetFrameRate = 60;
-    engine::Application::runInBackground = true;
-    engine::Screen::sleepTimeout = engine::Screen::NeverSleep;
-    co_await engine::WaitRealtime{1.5f};
+    // A start-up step that throws ends start-up as failed, not as a hang.
+    try {
+        engine::Time::timeScale = 1;
+        engine::Application::targetFrameRate = 60;
+        engine::Application::runInBackground = true;
+        engine::Screen::sleepTimeout = engine::Screen::NeverSleep;
+        co_await engine::WaitRealtime{1.5f};
 
-    splashUI.Close();
-    auto& ui = DecompressedUI::GetInstance();
-    if (!ui.isOpen()) ui.Open();
-    ui.UpdateProgress(0.01f, ui.Text("VerifyObbState"), "");
-    co_await engine::NextFrame{};
+        splashUI.Close();
+        auto& ui = DecompressedUI::GetInstance();
+        if (!ui.isOpen()) ui.Open();
+        ui.UpdateProgress(0.01f, ui.Text("VerifyObbState"), "");
+        co_await engine::NextFrame{};
 
-    CorvaMain::Instance();
-    AudioManager::GetInstance()->Init();
-    NetworkManager::GetInstance()->Init();
-    ControllerManager::GetInstance()->Init();
-    SkillManager::GetInstance()->Init();
-    CheckObbRes();
-    co_await engine::NextFrame{};
+        CorvaMain::Instance();
+        AudioManager::GetInstance()->Init();
+        NetworkManager::GetInstance()->Init();
+        ControllerManager::GetInstance()->Init();
+        SkillManager::GetInstance()->Init();
+        CheckObbRes();
+        co_await engine::NextFrame{};
 
-    co_await engine::NextFrame{};
+        co_await engine::NextFrame{};
+    } catch (const std::exception& e) {
+        Fail(std::string("the start-up routine failed: ") + e.what());
+    }
 }
 
 void GameManager::CheckObbRes() {

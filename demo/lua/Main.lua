@@ -50,13 +50,13 @@ function Update(dt, udt)
     if Finished() and state.time >= QUIT_AFTER then
         state.done = true
         Demo.Log(string.format("all round trips done after %d frames; quitting", state.frames))
-        GameMain.Get():QuitGame()
+        Demo.Quit()
     elseif state.time >= GIVE_UP_AFTER then
         state.done = true
         Demo.Fail(string.format("gave up after %.0f s (timer %s, template %s, pings %d, large %s, chunked %s)",
             state.time, tostring(state.timer), tostring(state.template), Net.pings, tostring(Net.large),
             tostring(Net.chunked)))
-        GameMain.Get():QuitGame()
+        Demo.Quit()
     end
 end
 

@@ -32,6 +32,7 @@ void Application::Reset() {
     runInBackground = false;
     internetReachability = NetworkReachability::ReachableViaLocalAreaNetwork;
     quitRequested = false;
+    exitCode = 0;
     isPlaying = true;
 }
 

@@ -37,8 +37,13 @@ struct Application {
     static bool isMobilePlatform();
     static std::string PlatformName();
     // Asks the frame loop to end after the current frame (OnApplicationQuit runs first).
-    static void Quit() { quitRequested = true; }
+    // A non-zero exitCode is kept (the first one wins) for a headless host's exit status.
+    static void Quit(int code = 0) {
+        quitRequested = true;
+        if (code != 0 && exitCode == 0) exitCode = code;
+    }
     static inline bool quitRequested = false;
+    static inline int exitCode = 0;
     static inline bool isPlaying = true;
 
     static void Reset();  // defaults, for tests

@@ -195,6 +195,7 @@ void AssetsUtil::_TryDecompress(std::function<void()> finishCall) {
             if (s == Zip::kUnzipFinish) {
                 if (!WriteListFile(path, json)) engine::Log::Error("Cannot write " + path);
             } else {
+                unpackFailure = s;
                 // Without the stored list the next start unpacks everything again.
                 engine::Log::Error("Not all packages were unpacked; " + path +
                                    " is not written, so the next start unpacks again");

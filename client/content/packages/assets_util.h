@@ -17,6 +17,9 @@ class AssetsUtil {
     static inline ZipFileList _zipFileInfo;
     // Real time between a Retry click and the new attempt.
     static inline float retryDelaySeconds = 0.3f;
+    // The completion text of the last unpack that did not finish every package (start-up
+    // goes on without them); empty when none failed.
+    static inline std::string unpackFailure;
 
     // Calls finishCall once the content root holds the shipped content. When the shipped
     // list cannot be read, a Retry-or-Quit window is shown instead.

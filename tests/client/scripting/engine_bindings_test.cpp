@@ -165,6 +165,7 @@ TEST_F(EngineBindingsTest, EngineStaticsReadAndSetFromLua) {
     EXPECT_EQ(engine::Application::targetFrameRate, 30);
     EXPECT_TRUE(engine::Application::runInBackground);
     EXPECT_TRUE(engine::Application::quitRequested);
+    EXPECT_EQ(engine::Application::exitCode, 3);
     EXPECT_EQ(engine::Screen::sleepTimeout, engine::Screen::NeverSleep);
     EXPECT_EQ(engine::Screen::width, 800);
     EXPECT_EQ(log.Messages(engine::LogType::Log), std::vector<std::string>{"hello 1"});

@@ -102,4 +102,16 @@ TEST_F(HostileContentTest, APackageOfTwentyFiveMegabytesInstalls) {
     EXPECT_TRUE(ReadAll(installed / "Data" / "big.bin") == big);
 }
 
+// The scripts' own verdict is the run's: a failure they report ends it with a failing status.
+TEST_F(HostileContentTest, TheScriptsReportedFailureIsTheExitStatus) {
+    // No bundles: the demo cannot load its template and says so.
+    fs::remove_all(stage / "AssetBundle");
+    fs::create_directories(stage / "AssetBundle");
+    Pack();
+    const CorvaRun r = Run("--seconds 40");
+    EXPECT_THAT(r.output, HasSubstr("demo: FAILED"));
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("corva: the scripts ended the run with status 1"));
+}
+
 }  // namespace
