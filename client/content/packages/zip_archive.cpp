@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -32,7 +33,9 @@ std::unique_ptr<ZipReader> ZipReader::Open(const std::string& path) {
     // libzip reads an empty file as an empty archive; a package is never empty.
     if (size == 0) Fail("Cannot open package", path, "the file is empty");
     int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    // The consistency check compares each central-directory record with its local header,
+    // so a damaged name or size is caught before anything is written.
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!archive) Fail("Cannot open package", path, OpenErrorText(code));
     return std::unique_ptr<ZipReader>(new ZipReader(archive));
 }
@@ -72,18 +75,27 @@ ZipReader::Entry ZipReader::entry(int64_t index) const {
 
 uint64_t ZipReader::Read(int64_t index, std::span<char> buffer,
                          const std::function<bool(const char*, size_t)>& sink) const {
-    zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
+    const auto i = static_cast<zip_uint64_t>(index);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_, i, 0, &st) != 0)
+        throw std::runtime_error(std::string("Cannot read entry: ") + zip_strerror(archive_));
+    zip_file_t* file = zip_fopen_index(archive_, i, 0);
     if (!file)
         throw std::runtime_error(std::string("Cannot open entry: ") + zip_strerror(archive_));
+    const std::string name = st.name ? st.name : "#" + std::to_string(index);
+    // Checked here as well as by the library, so a damaged entry never reads as whole.
+    uLong crc = crc32(0L, Z_NULL, 0);
     uint64_t total = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
         if (n < 0) {
             std::string why = zip_file_strerror(file);
             zip_fclose(file);
-            throw std::runtime_error("Cannot read entry: " + why);
+            throw std::runtime_error("Cannot read entry " + name + ": " + why);
         }
         if (n == 0) break;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
         if (!sink(buffer.data(), static_cast<size_t>(n))) {
             zip_fclose(file);
             throw std::runtime_error("Cannot write entry");
@@ -91,7 +103,14 @@ uint64_t ZipReader::Read(int64_t index, std::span<char> buffer,
         total += static_cast<uint64_t>(n);
     }
     if (int code = zip_fclose(file); code != 0) {
-        throw std::runtime_error("Cannot read entry: " + OpenErrorText(code));
+        throw std::runtime_error("Cannot read entry " + name + ": " + OpenErrorText(code));
+    }
+    if ((st.valid & ZIP_STAT_SIZE) && total != st.size) {
+        throw std::runtime_error("Damaged entry " + name + ": " + std::to_string(total) +
+                                 " bytes instead of " + std::to_string(st.size));
+    }
+    if ((st.valid & ZIP_STAT_CRC) && crc != st.crc) {
+        throw std::runtime_error("Damaged entry " + name + ": CRC-32 mismatch");
     }
     return total;
 }

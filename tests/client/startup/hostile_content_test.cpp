@@ -32,6 +32,46 @@ void WriteAll(const fs::path& p, const std::vector<char>& bytes) {
     std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
 }
 
+uint32_t U32(const std::vector<char>& b, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
+    return v;
+}
+uint16_t U16(const std::vector<char>& b, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) |
+                                 (static_cast<uint8_t>(b[at + 1]) << 8));
+}
+
+// Where an entry's name sits in the central directory, and where its data starts.
+struct EntryAt {
+    size_t centralName = 0;
+    size_t data = 0;
+    uint32_t compressed = 0;
+};
+
+EntryAt FindEntry(const std::vector<char>& zip, const std::string& name) {
+    size_t end = zip.size() - 22;
+    while (end > 0 && U32(zip, end) != 0x06054b50) --end;
+    size_t at = U32(zip, end + 16);
+    const size_t count = U16(zip, end + 10);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t nameLen = U16(zip, at + 28);
+        const size_t extraLen = U16(zip, at + 30);
+        const size_t commentLen = U16(zip, at + 32);
+        if (std::string(zip.data() + at + 46, nameLen) == name) {
+            EntryAt e;
+            e.centralName = at + 46;
+            e.compressed = U32(zip, at + 20);
+            const size_t local = U32(zip, at + 42);
+            e.data = local + 30 + U16(zip, local + 26) + U16(zip, local + 28);
+            return e;
+        }
+        at += 46 + nameLen + extraLen + commentLen;
+    }
+    ADD_FAILURE() << name << " is not in the package";
+    return {};
+}
+
 class HostileContentTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -100,6 +140,51 @@ TEST_F(HostileContentTest, APackageOfTwentyFiveMegabytesInstalls) {
     const fs::path installed = Installed();
     ASSERT_FALSE(installed.empty()) << r.output;
     EXPECT_TRUE(ReadAll(installed / "Data" / "big.bin") == big);
+}
+
+// One flipped bit in a package fails its unpack: nothing is marked as installed, the run
+// ends with a failing status, and the good package put back installs on the next run.
+TEST_F(HostileContentTest, ADamagedPackageFailsItsUnpackAndTheGoodOneRepairsTheInstall) {
+    Pack();
+    const std::vector<char> good = ReadAll(Package());
+    struct Damage {
+        const char* what;
+        std::function<void(std::vector<char>&)> apply;
+    };
+    const Damage damages[] = {
+        // "/Lua/Main.lua" becomes "/Lua/Mail.lua" in the central directory only.
+        {"a name in the central directory",
+         [](std::vector<char>& z) { z[FindEntry(z, "/Lua/Main.lua").centralName + 8] ^= 0x02; }},
+        {"a byte of an entry's data",
+         [](std::vector<char>& z) {
+             const EntryAt e = FindEntry(z, "/Lua/Main.lua");
+             z[e.data + e.compressed / 2] ^= 0x10;
+         }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        fs::remove_all(data);
+        std::vector<char> bad = good;
+        d.apply(bad);
+        WriteAll(Package(), bad);
+        const CorvaRun broken = Run("--seconds 30");
+        EXPECT_NE(broken.status, 0) << broken.output;
+        EXPECT_THAT(broken.output, HasSubstr("Unzip Failed"));
+        EXPECT_THAT(broken.output, Not(HasSubstr("Unzip Finish")));
+        const fs::path installed = Installed();
+        EXPECT_TRUE(installed.empty() || !fs::exists(installed / "zip.json")) << broken.output;
+
+        WriteAll(Package(), good);
+        const CorvaRun repaired = Run("--seconds 30");
+        EXPECT_EQ(repaired.status, 0) << repaired.output;
+        EXPECT_THAT(repaired.output, HasSubstr("Unzip Finish"));
+        EXPECT_THAT(repaired.output, HasSubstr("demo: Main started"));
+    }
+    // Damage to the installed content itself is a start-up failure too.
+    std::ofstream(Installed() / "Lua" / "Main.lua", std::ios::trunc) << "this is not Lua (";
+    const CorvaRun damaged = Run("--seconds 30");
+    EXPECT_EQ(damaged.status, 1) << damaged.output;
+    EXPECT_THAT(damaged.output, HasSubstr("corva: start-up failed: the scripts' Main did not run"));
 }
 
 // The scripts' own verdict is the run's: a failure they report ends it with a failing status.
