@@ -40,6 +40,8 @@ std::mutex unzipLocker;
 std::mutex fileCreateLocker;
 int64_t sDecompressCurrentSize = 0;
 int64_t sDecompressAllSize = 0;
+// The most an unpack of a list may write; -1 outside one.
+int64_t sDecompressLimit = -1;
 
 struct Worker {
     std::thread thread;
@@ -138,21 +140,32 @@ std::string UnzipInto(packages::ZipReader& archive, const std::string& target,
                 ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
             if (fd < 0)
                 throw std::runtime_error("Cannot write " + path + ": " + std::strerror(errno));
-            uint64_t written = 0;
+            std::string refused;
             try {
-                written = archive.Read(i, buffer, [&](const char* data, size_t n) {
+                archive.Read(i, buffer, [&](const char* data, size_t n) {
+                    {
+                        std::lock_guard lock(unzipLocker);
+                        sDecompressCurrentSize += static_cast<int64_t>(n);
+                        if (sDecompressLimit >= 0 && sDecompressCurrentSize > sDecompressLimit) {
+                            refused = "refused entry \"" + e.name +
+                                      "\": the packages unpack to more than " +
+                                      std::to_string(sDecompressLimit) +
+                                      " bytes, past the list's allSize";
+                            return false;
+                        }
+                    }
                     WriteAll(fd, data, n, path);
                     return true;
                 });
             } catch (...) {
                 ::close(fd);
+                if (!refused.empty()) throw std::runtime_error(refused);
                 throw;
             }
             if (::close(fd) != 0) {
                 throw std::runtime_error("Cannot write " + path + ": " + std::strerror(errno));
             }
             std::lock_guard lock(unzipLocker);
-            sDecompressCurrentSize += static_cast<int64_t>(written);
             const float fraction = sDecompressAllSize > 0
                                        ? static_cast<float>(sDecompressCurrentSize) /
                                              static_cast<float>(sDecompressAllSize)
@@ -261,6 +274,8 @@ void Zip::UnZipFiles(const ZipFileList& zipListInfo, ProgressCall updateCall,
         std::lock_guard lock(unzipLocker);
         sDecompressAllSize = zipListInfo.allSize;
         sDecompressCurrentSize = 0;
+        sDecompressLimit =
+            std::max<int64_t>(zipListInfo.allSize, 0) + std::max<int64_t>(unpackSizeMargin, 0);
     }
     auto job = std::make_shared<UnzipJob>();
     job->list = zipListInfo;

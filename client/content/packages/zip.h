@@ -46,6 +46,9 @@ class Zip {
 
     // ---- unpacking ----
     static inline int maxThread = 2;
+    // An unpack of a list stops once it has written more than the list's allSize plus this
+    // many bytes: a package that inflates far past its list is refused.
+    static inline int64_t unpackSizeMargin = 64 << 20;
     // Reads a list by address (file:// or http); call(list), or call(nullptr) when two
     // reads failed or the text is not a list. The caller runs the routine.
     static engine::Routine GetZipFileInfo(std::string zipJsonFile, ListCall call);

@@ -187,6 +187,32 @@ TEST_F(HostileContentTest, ADamagedPackageFailsItsUnpackAndTheGoodOneRepairsTheI
     EXPECT_THAT(damaged.output, HasSubstr("corva: start-up failed: the scripts' Main did not run"));
 }
 
+// A package that inflates far past what its list says is refused before it fills the disk.
+TEST_F(HostileContentTest, APackageThatUnpacksPastItsListIsRefused) {
+    WriteAll(stage / "Data" / "zeros.bin", std::vector<char>(100u << 20, 0));
+    Pack();
+    ASSERT_LT(fs::file_size(Package()), 2u << 20);
+    // The list claims the content is tiny.
+    std::string list;
+    {
+        const std::vector<char> bytes = ReadAll(content / "zip.json");
+        list.assign(bytes.begin(), bytes.end());
+    }
+    const size_t at = list.find("\"allSize\":");
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = list.find_first_of(",}", at);
+    list.replace(at, end - at, "\"allSize\":9000");
+    std::ofstream(content / "zip.json", std::ios::trunc) << list;
+
+    const CorvaRun r = Run("--seconds 30");
+    EXPECT_NE(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("past the list's allSize"));
+    const fs::path installed = Installed();
+    if (!installed.empty() && fs::exists(installed / "Data" / "zeros.bin")) {
+        EXPECT_LT(fs::file_size(installed / "Data" / "zeros.bin"), 80u << 20);
+    }
+}
+
 // The scripts' own verdict is the run's: a failure they report ends it with a failing status.
 TEST_F(HostileContentTest, TheScriptsReportedFailureIsTheExitStatus) {
     // No bundles: the demo cannot load its template and says so.
