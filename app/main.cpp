@@ -6,17 +6,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "client/content/packages/assets_util.h"
 #include "client/content/packages/decompressed_ui.h"
 #include "client/content/packages/zip.h"
+#include "client/scripting/lua_watchdog.h"
 #include "client/startup/first_scene.h"
 #include "client/startup/game_main.h"
 #include "client/startup/game_manager.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/scene/player.h"
 #include "engine/scene/scene.h"
 #include "engine/tween/tween.h"
@@ -179,8 +182,37 @@ int main(int argc, char** argv) {
         engine::Application::Quit();
     });
 
+    // A limited run ends at its limit even inside a script that never returns: the watchdog
+    // breaks a frame that runs past the deadline (with a second's grace for a frame that was
+    // already running) or longer than its threshold, and the run stops as failed.
+    std::unique_ptr<corva::LuaWatchdog> watchdog;
+    if (opt.frames > 0 || opt.seconds > 0) {
+        corva::LuaWatchdog::Options w;
+        if (opt.seconds > 0) w.deadline = engine::SystemClock().Now() + opt.seconds + 1.0;
+        watchdog = std::make_unique<corva::LuaWatchdog>(std::move(w));
+        watchdog->Start();
+        // Timed from each frame's start to the next one's, so every step of a frame counts.
+        engine::Player::AddSystem(engine::Player::Phase::FrameStart,
+                                  [w = watchdog.get()] { w->FrameBegin(); });
+        engine::Player::AddSystem(
+            engine::Player::Phase::AfterLateUpdate, [&status, w = watchdog.get()] {
+                if (w->breaks() == 0 || status != 0) return;
+                status = 1;
+                engine::Log::Error("corva: a script ran past the run's limit; stopping");
+                engine::Application::Quit();
+            });
+        watchdog->FrameBegin();
+    }
+
     const int64_t frames = player.Run(opt.frames, opt.seconds);
     engine::Log::Info("corva: stopped after " + std::to_string(frames) + " frames");
+    if (watchdog) {
+        watchdog->Stop();
+        if (status == 0 && watchdog->breaks() > 0) {
+            status = 1;
+            engine::Log::Error("corva: a script ran past the run's limit");
+        }
+    }
     corva::Zip::JoinWorkers();
     if (status == 0 && !corva::AssetsUtil::unpackFailure.empty()) {
         status = 1;

@@ -61,8 +61,10 @@ void LuaWatchdog::FrameEnd() {
 bool LuaWatchdog::CheckOnce() {
     if (options_.debuggerAttached()) return false;
     if (!timing_.load()) return false;
-    const double elapsedMs = (Now() - frameStart_.load()) * 1000.0;
-    if (elapsedMs <= static_cast<double>(options_.thresholdMs)) return false;
+    const double now = Now();
+    const double elapsedMs = (now - frameStart_.load()) * 1000.0;
+    const bool late = options_.deadline > 0 && now >= options_.deadline;
+    if (elapsedMs <= static_cast<double>(options_.thresholdMs) && !late) return false;
     if (!options_.requestBreak()) return false;
     MainThreadActionQueue::Add([] { engine::Log::Error(kBreakLine); });
     ++breaks_;

@@ -30,6 +30,9 @@ class LuaWatchdog {
     struct Options {
         int64_t thresholdMs = 6000;
         int periodMs = 100;
+        // A time on the clock after which any running frame is broken, whatever its span
+        // (a headless run's end); 0: none.
+        double deadline = 0;
         // True while a debugger is attached (then nothing is broken); default: the process's
         // tracer, from /proc/self/status.
         std::function<bool()> debuggerAttached;
@@ -55,7 +58,8 @@ class LuaWatchdog {
     void FrameBegin();
     void FrameEnd();
 
-    // One look, as the thread takes it; true when it asked for a break.
+    // One look, as the thread takes it; true when it asked for a break (the frame ran past
+    // the threshold or the deadline).
     bool CheckOnce();
     // Breaks asked for so far.
     int breaks() const { return breaks_.load(); }

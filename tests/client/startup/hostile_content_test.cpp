@@ -225,4 +225,28 @@ TEST_F(HostileContentTest, TheScriptsReportedFailureIsTheExitStatus) {
     EXPECT_THAT(r.output, HasSubstr("corva: the scripts ended the run with status 1"));
 }
 
+// A script that never returns does not hold the run past its limit, in Main or in Update,
+// with either kind of limit.
+TEST_F(HostileContentTest, AnEndlessScriptLoopEndsAtTheLimitWithAFailingStatus) {
+    struct Case {
+        const char* code;
+        const char* limit;
+    };
+    const Case cases[] = {
+        {"function Main() while true do end end\n", "--seconds 4"},
+        {"function Main() end\nfunction Update() while true do end end\n", "--seconds 4"},
+        {"function Main() end\nfunction Update() while true do end end\n", "--frames 100000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + c.limit);
+        fs::remove_all(data);
+        Script(c.code);
+        Pack();
+        const CorvaRun r = Run(c.limit, 60);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_THAT(r.output, HasSubstr("Lua call interrupted"));
+        EXPECT_THAT(r.output, HasSubstr("corva: "));
+    }
+}
+
 }  // namespace
