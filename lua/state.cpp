@@ -79,24 +79,69 @@ function _G.dofile(path)
 end
 )lua";
 
+// Calls upvalue 1 with the arguments, unless the C stack is nearly used up.
+int GuardedCall(lua_State* L) {
+    if (detail::CStackLow()) return luaL_error(L, detail::kCStackOverflow);
+    const int n = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, n, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// coroutine.wrap whose function is guarded too: calling it resumes on this C stack.
+int GuardedWrap(lua_State* L) {
+    if (detail::CStackLow()) return luaL_error(L, detail::kCStackOverflow);
+    const int n = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, n, 1);
+    lua_pushcclosure(L, GuardedCall, 1);
+    return 1;
+}
+
+// Replaces lib.name (a C function that calls back into Lua) by a guarded call of it.
+void Guard(lua_State* L, const char* lib, const char* name, lua_CFunction guard) {
+    lua_getfield(L, LUA_GLOBALSINDEX, lib);
+    lua_getfield(L, -1, name);
+    lua_pushcclosure(L, guard, 1);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
+}
+
+void Remove(lua_State* L, const char* lib, const char* name) {
+    lua_getfield(L, LUA_GLOBALSINDEX, lib);
+    lua_pushnil(L);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
+}
+
 void InstallLoaders(lua_State* L) {
+    // Scripts come with downloaded content: no commands, and no native code but ffi's.
+    Remove(L, "os", "execute");
+    Remove(L, "io", "popen");
+    Remove(L, "package", "loadlib");
     lua_getfield(L, LUA_GLOBALSINDEX, "package");
     lua_pushliteral(L, "");
     lua_setfield(L, -2, "path");
     lua_pushliteral(L, "");
     lua_setfield(L, -2, "cpath");
-    // Our searcher goes right after the preload searcher, ahead of the standard ones.
+    // Only the preload searcher and ours: the standard file and native searchers go, so
+    // nothing a script puts in package.path or package.cpath is ever loaded.
     lua_getfield(L, -1, "loaders");
     const int loaders = lua_gettop(L);
     for (int i = static_cast<int>(lua_objlen(L, loaders)); i >= 2; --i) {
-        lua_rawgeti(L, loaders, i);
-        lua_rawseti(L, loaders, i + 1);
+        lua_pushnil(L);
+        lua_rawseti(L, loaders, i);
     }
     lua_pushcfunction(L, SearchModule);
     lua_rawseti(L, loaders, 2);
     lua_pop(L, 2);
-    if (luaL_loadbufferx(L, kTextOnly, std::char_traits<char>::length(kTextOnly), "=binder",
-                         "t") ||
+    Guard(L, "string", "gsub", GuardedCall);
+    Guard(L, "table", "sort", GuardedCall);
+    Guard(L, "coroutine", "resume", GuardedCall);
+    Guard(L, "coroutine", "wrap", GuardedWrap);
+    if (luaL_loadbufferx(L, kTextOnly, std::char_traits<char>::length(kTextOnly), "=binder", "t") ||
         lua_pcall(L, 0, 0, 0)) {
         throw Error(std::string("Lua set-up failed: ") + lua_tostring(L, -1));
     }

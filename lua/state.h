@@ -1,8 +1,11 @@
 #pragma once
 // The Lua VM: LuaJIT with the standard libraries, the builtin native modules and one module
 // searcher of our own. Only text chunks load (bytecode is refused everywhere, including
-// load/loadstring/loadfile/dofile), and package.path and package.cpath are empty, so require
-// finds nothing but preloaded modules and what the searcher gives.
+// load/loadstring/loadfile/dofile), and require has only the preload searcher and ours,
+// whatever a script puts in package.path or package.cpath. os.execute, io.popen and
+// package.loadlib are gone; what scripts can still reach is files through io and anything
+// through ffi. The library functions that call back into Lua (string.gsub, table.sort,
+// coroutine.resume, coroutine.wrap) raise "C stack overflow" instead of overrunning it.
 //
 // All use is on the thread that created the State (the main thread), except that handles
 // (lua::Value, lua::Function) may be dropped anywhere; their references are released at

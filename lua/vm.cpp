@@ -1,10 +1,11 @@
 #include "lua/vm.h"
 
 #include <cxxabi.h>
+#include <pthread.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "engine/core/log.h"
@@ -387,9 +388,32 @@ std::string TypeNameAt(lua_State* L, int idx) {
     return luaL_typename(L, idx);
 }
 
+bool CStackLow() {
+    // The lowest address of this thread's stack, looked up once per thread.
+    thread_local const uintptr_t low = [] {
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0) return uintptr_t{0};
+        void* addr = nullptr;
+        size_t size = 0;
+        const int rc = pthread_attr_getstack(&attr, &addr, &size);
+        pthread_attr_destroy(&attr);
+        return rc == 0 ? reinterpret_cast<uintptr_t>(addr) : uintptr_t{0};
+    }();
+    if (low == 0) return false;
+    // The frame address, not a local's: under AddressSanitizer locals may live elsewhere.
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    return here < low + kCStackHeadroom;
+}
+
 int ProtectedCall(lua_State* L, int nargs, int nresults, std::string* message,
                   std::string* traceback) {
     const int base = lua_gettop(L) - nargs;
+    if (CStackLow()) {
+        lua_settop(L, base - 1);
+        if (message) *message = kCStackOverflow;
+        if (traceback) traceback->clear();
+        return LUA_ERRRUN;
+    }
     lua_rawgeti(L, LUA_REGISTRYINDEX, VmOf(L)->tracebackRef);
     lua_insert(L, base);
     const int status = lua_pcall(L, nargs, nresults, base);

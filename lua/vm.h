@@ -228,8 +228,17 @@ bool IsNullAt(lua_State* L, int idx);
 // A readable type for error messages: "number", "Foo", "destroyed Foo", "no value".
 std::string TypeNameAt(lua_State* L, int idx);
 
+// Script recursion through C functions (a callback that calls back into the same C
+// function) nests C frames that the VM does not count: every place where C calls into Lua
+// checks that this thread's C stack keeps this much headroom, and raises kCStackOverflow
+// as a Lua error when it does not.
+inline constexpr size_t kCStackHeadroom = 256 * 1024;
+inline constexpr const char* kCStackOverflow = "C stack overflow";
+bool CStackLow();
+
 // Protected call with the binder's message handler below the function; on failure the
-// stack is back below the function and message and traceback are filled in.
+// stack is back below the function and message and traceback are filled in (a call that
+// would overrun the C stack fails with kCStackOverflow without running).
 int ProtectedCall(lua_State* L, int nargs, int nresults, std::string* message,
                   std::string* traceback);
 

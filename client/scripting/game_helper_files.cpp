@@ -90,10 +90,13 @@ bool Allowed(std::string_view member, std::string_view path) {
     if (ok) {
         ok = false;
         const fs::path target = Resolved(p);
+        // Not the working folder: whatever the process was started in is no folder of
+        // ours (nor is a relative data folder, which names that same folder).
+        const std::string& data = engine::Application::dataPath;
         for (const std::string& root :
              {engine::Application::persistentDataPath, engine::Application::temporaryCachePath,
-              engine::Application::streamingAssetsPath, engine::Application::dataPath,
-              std::string(".")}) {
+              engine::Application::streamingAssetsPath,
+              fs::path(data).is_absolute() ? data : std::string()}) {
             if (!root.empty() && IsUnder(target, Resolved(root))) {
                 ok = true;
                 break;

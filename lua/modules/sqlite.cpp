@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lua/vm.h"
+
 namespace lua {
 
 namespace {
@@ -318,6 +320,11 @@ int DbExec(lua_State* L) {
             PushValuesArray(L, stmt);
             lua_pushvalue(L, names);
             // The statement must be finalized before an error leaves this frame.
+            if (lua::detail::CStackLow()) {
+                sqlite3_finalize(stmt);
+                lua_pushstring(L, lua::detail::kCStackOverflow);
+                return lua_error(L);
+            }
             if (lua_pcall(L, 4, 1, 0) != 0) {
                 sqlite3_finalize(stmt);
                 return lua_error(L);

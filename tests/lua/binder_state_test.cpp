@@ -110,7 +110,7 @@ TEST(BinderState, SearcherRunsAfterPreloadAndBeforeStandardSearchers) {
         package.preload.pre = function() return "preloaded" end
         assert(require("pre") == "preloaded")
         assert(require("found") == "found")
-        assert(#package.loaders == 5)
+        assert(#package.loaders == 2)
         local ok, err = pcall(require, "bad")
         assert(not ok and err:find("error loading module 'bad' from '@bad.lua'"), err)
         ok, err = pcall(require, "missing")

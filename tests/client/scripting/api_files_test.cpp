@@ -145,5 +145,26 @@ TEST_F(ApiFilesTest, PathsOutsideTheApplicationFoldersAreRefused) {
     fs::remove_all(outside);
 }
 
+// The folder the process was started in is none of the application's: a file there is out
+// of reach by a relative path and by its full path alike.
+TEST_F(ApiFilesTest, TheWorkingFolderIsNotAnApplicationFolder) {
+    const fs::path work =
+        fs::temp_directory_path() / ("corva_api_work_" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    WriteFile(work / "victim.txt", "keep");
+    fs::current_path(work);
+    for (const std::string& path : {std::string("victim.txt"), (work / "victim.txt").string()}) {
+        log.Clear();
+        EXPECT_FALSE(GameHelper::DeleteFile(path)) << path;
+        EXPECT_FALSE(GameHelper::IsFileExists(path)) << path;
+        EXPECT_THAT(log.Messages(engine::LogType::Error),
+                    ::testing::Contains(::testing::HasSubstr("refused a path outside")))
+            << path;
+    }
+    EXPECT_EQ(ReadFile(work / "victim.txt"), "keep");
+    fs::current_path(saved);
+    fs::remove_all(work);
+}
+
 }  // namespace
 }  // namespace corva::testing
