@@ -152,7 +152,8 @@ void NetworkManager::ClearCleanList() {
 
 void NetworkManager::ExecuteCleanMsg() {
     std::lock_guard lock(msgLock_);
-    std::erase_if(msgQueue_, [&](const Queued& q) { return cleanList_.count(q.msg.op) != 0; });
+    std::erase_if(msgQueue_,
+                  [&](const Queued& q) { return Forget(q, cleanList_.count(q.msg.op) != 0); });
 }
 
 bool NetworkManager::IsListed(const std::set<uint16_t>& set, uint16_t op) const {
@@ -160,8 +161,16 @@ bool NetworkManager::IsListed(const std::set<uint16_t>& set, uint16_t op) const 
     return set.count(op) != 0;
 }
 
-void NetworkManager::OnReceivedMessage(uint16_t op, std::vector<uint8_t>&& body, bool isGameServer,
-                                       LinkTag tag) {
+bool NetworkManager::Forget(const Queued& q, bool gone) {
+    if (gone) {
+        queuedBytes_ -= Cost(q);
+        --queuedMessages_;
+    }
+    return gone;
+}
+
+std::string NetworkManager::OnReceivedMessage(uint16_t op, std::vector<uint8_t>&& body,
+                                              bool isGameServer, LinkTag tag) {
     const int mode = ignoreMode.load();
     const size_t threshold = static_cast<size_t>(std::max(0, ignoreThreshold.load()));
     if (mode == 1 || mode == 2) {
@@ -172,7 +181,7 @@ void NetworkManager::OnReceivedMessage(uint16_t op, std::vector<uint8_t>&& body,
         }
         if (queued > threshold) {
             if (mode == 1) {
-                if (IsListed(ignoreList_, op)) return;
+                if (IsListed(ignoreList_, op)) return {};
             } else {
                 std::set<uint16_t> listed;
                 {
@@ -183,8 +192,9 @@ void NetworkManager::OnReceivedMessage(uint16_t op, std::vector<uint8_t>&& body,
                 size_t removed;
                 {
                     std::lock_guard lock(msgLock_);
-                    removed = std::erase_if(
-                        msgQueue_, [&](const Queued& q) { return listed.count(q.msg.op) != 0; });
+                    removed = std::erase_if(msgQueue_, [&](const Queued& q) {
+                        return Forget(q, listed.count(q.msg.op) != 0);
+                    });
                 }
                 const double ms = std::chrono::duration<double, std::milli>(
                                       std::chrono::steady_clock::now() - start)
@@ -200,6 +210,17 @@ void NetworkManager::OnReceivedMessage(uint16_t op, std::vector<uint8_t>&& body,
                                    std::move(body)),
              tag};
     q.msg.queuedAt = std::chrono::steady_clock::now();
+    // Readers of several links may each pass the cap by one message; that is harmless.
+    const size_t cost = Cost(q);
+    const size_t maxBytes = recvQueueMaxBytes_.load();
+    const size_t maxMessages = recvQueueMaxMessages_.load();
+    if (queuedBytes_.load() + cost > maxBytes || queuedMessages_.load() + 1 > maxMessages) {
+        return "the receive queue is full (" + std::to_string(queuedMessages_.load()) +
+               " messages, " + std::to_string(queuedBytes_.load()) + " bytes; caps " +
+               std::to_string(maxMessages) + " messages, " + std::to_string(maxBytes) + " bytes)";
+    }
+    queuedBytes_ += cost;
+    ++queuedMessages_;
     bool heart = false;
     if (isGameServer) {
         std::lock_guard lock(listLock_);
@@ -212,6 +233,7 @@ void NetworkManager::OnReceivedMessage(uint16_t op, std::vector<uint8_t>&& body,
         std::lock_guard lock(msgLock_);
         msgQueue_.push_back(std::move(q));
     }
+    return {};
 }
 
 NetworkManager::Take NetworkManager::TakeNext(std::deque<Queued>& queue, std::mutex& lock,
@@ -226,12 +248,14 @@ NetworkManager::Take NetworkManager::TakeNext(std::deque<Queued>& queue, std::mu
             if (tag.generation > known) return Take::Held;
             // A closed connection's late leftovers.
             if (tag.generation < known) {
+                Forget(queue.front());
                 queue.pop_front();
                 continue;
             }
         }
         out = std::move(queue.front());
         queue.pop_front();
+        Forget(out);
         return Take::Message;
     }
     return Take::Empty;
@@ -290,11 +314,11 @@ void NetworkManager::ConnectedOnMain(std::string ip, int port, bool isGameServer
     };
     {
         std::lock_guard lock(heartLock_);
-        std::erase_if(msgHeartQueue_, stale);
+        std::erase_if(msgHeartQueue_, [&](const Queued& q) { return Forget(q, stale(q)); });
     }
     {
         std::lock_guard lock(msgLock_);
-        std::erase_if(msgQueue_, stale);
+        std::erase_if(msgQueue_, [&](const Queued& q) { return Forget(q, stale(q)); });
     }
     announced_[tag.link] = tag.generation;
     CorvaMain::Instance()->Notify(CoreWrap::Events::Network_OnConnected, ip, port, isGameServer);

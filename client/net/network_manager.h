@@ -68,8 +68,8 @@ class NetworkManager : public ILinkOwner {
     void OnConnected(const std::string& ip, int port, bool isGameServer, LinkTag tag) override;
     void OnDisconnect(const std::string& ip, int port, DisType type,
                       const std::string& errorString);
-    void OnReceivedMessage(uint16_t op, std::vector<uint8_t>&& body, bool isGameServer,
-                           LinkTag tag) override;
+    std::string OnReceivedMessage(uint16_t op, std::vector<uint8_t>&& body, bool isGameServer,
+                                  LinkTag tag) override;
     int CompressLength() const override { return compressLength_.load(); }
     size_t MaxMessageSize() const override { return maxMessageSize_.load(); }
 
@@ -89,6 +89,14 @@ class NetworkManager : public ILinkOwner {
     std::atomic<int> ignoreThreshold{300};
     // Cap of a decompressed or chunk-joined message (a peer chooses sizes).
     void SetMaxMessageSize(size_t bytes) { maxMessageSize_ = bytes; }
+    // Cap of what waits for the scripts, over both queues: a link whose message would pass
+    // it is closed with RecvError. Bytes count each body and its queue record.
+    static constexpr size_t kDefaultRecvQueueBytes = 64u << 20;
+    static constexpr size_t kDefaultRecvQueueMessages = 50000;
+    void SetRecvQueueLimits(size_t bytes, size_t messages) {
+        recvQueueMaxBytes_ = bytes;
+        recvQueueMaxMessages_ = messages;
+    }
 
     static inline engine::NetworkReachability lastNetwokrReachability =
         engine::Application::internetReachability;
@@ -106,6 +114,9 @@ class NetworkManager : public ILinkOwner {
         LinkTag tag;
     };
     enum class Take { Message, Empty, Held };
+    static size_t Cost(const Queued& q) { return q.msg.data.size() + sizeof(Queued); }
+    // Takes q out of the counts of what waits; returns `gone` for erase_if.
+    bool Forget(const Queued& q, bool gone = true);
     Take TakeNext(std::deque<Queued>& queue, std::mutex& lock, Queued& out);
     void Publish(const Network::ProtoMessage& msg);
     void ConnectedOnMain(std::string ip, int port, bool isGameServer, LinkTag tag);
@@ -125,6 +136,10 @@ class NetworkManager : public ILinkOwner {
     std::vector<std::pair<int, int>> collectMsgList_;
     std::atomic<int> compressLength_{0};
     std::atomic<size_t> maxMessageSize_{qlz::kDefaultMaxSize};
+    std::atomic<size_t> recvQueueMaxBytes_{kDefaultRecvQueueBytes};
+    std::atomic<size_t> recvQueueMaxMessages_{kDefaultRecvQueueMessages};
+    std::atomic<size_t> queuedBytes_{0};
+    std::atomic<size_t> queuedMessages_{0};
     // Marks queued actions of a destroyed manager as void.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

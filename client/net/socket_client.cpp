@@ -32,7 +32,8 @@ void SetTimeouts(int fd) {
     timeval tv{};
     tv.tv_sec = SocketClient::kIoTimeout.count() / 1000;
     tv.tv_usec = (SocketClient::kIoTimeout.count() % 1000) * 1000;
-    // Sends give up after this; reads wait in poll(), so an idle link is never ended.
+    // Sends wait in poll() up to their deadline and reads wait in poll(), so an idle link is
+    // never ended; the socket time-outs only bound a call that blocks anyway.
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     int one = 1;
@@ -278,10 +279,11 @@ void SocketClient::Run(std::shared_ptr<Connection> conn,
 
 void SocketClient::ReadLoop(const std::shared_ptr<Connection>& conn) {
     const LinkTag tag{id_, conn->generation};
+    std::string full;
     const net::FrameCutter::Sink sink = [&](uint16_t op, std::vector<uint8_t>&& body) {
         std::lock_guard report(reportMutex_);
-        if (conn->closed) return;
-        owner_.OnReceivedMessage(op, std::move(body), conn->isGameServer, tag);
+        if (conn->closed || !full.empty()) return;
+        full = owner_.OnReceivedMessage(op, std::move(body), conn->isGameServer, tag);
     };
     pollfd fds[2] = {{conn->fd, POLLIN, 0}, {conn->wake, POLLIN, 0}};
     for (;;) {
@@ -309,6 +311,12 @@ void SocketClient::ReadLoop(const std::shared_ptr<Connection>& conn) {
             CloseCurrent(conn.get(), DisType::RecvError, conn->cutter.error());
             return;
         }
+        // A peer that sends faster than the scripts take is cut off, not buffered for good.
+        if (!full.empty()) {
+            engine::Log::Error("OnReceive Exception --->>> " + full);
+            CloseCurrent(conn.get(), DisType::RecvError, full);
+            return;
+        }
     }
 }
 
@@ -327,11 +335,31 @@ void SocketClient::WriteMessage(uint16_t op, std::span<const uint8_t> msg) {
     std::string failure;
     {
         std::lock_guard lock(conn->sendMutex);
+        // One deadline for the whole frame: a peer that takes a byte now and then must not
+        // hold the caller for a fresh time-out after every partial send.
+        const auto deadline = std::chrono::steady_clock::now() + sendTimeout;
         size_t sent = 0;
         while (sent < writeStream_.size()) {
             const ssize_t n = ::send(conn->fd, writeStream_.data() + sent,
-                                     writeStream_.size() - sent, MSG_NOSIGNAL);
+                                     writeStream_.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                if (left.count() <= 0) {
+                    failure = "timed out after " + std::to_string(sendTimeout.count()) +
+                              " ms with " + std::to_string(writeStream_.size() - sent) + " of " +
+                              std::to_string(writeStream_.size()) + " bytes unsent";
+                    break;
+                }
+                pollfd out{conn->fd, POLLOUT, 0};
+                const int r = ::poll(&out, 1, static_cast<int>(left.count()));
+                if (r < 0 && errno != EINTR) {
+                    failure = ErrnoText(errno);
+                    break;
+                }
+                continue;
+            }
             if (n <= 0) {
                 failure = n < 0 ? ErrnoText(errno) : "send wrote nothing";
                 break;

@@ -37,8 +37,10 @@ class ILinkOwner {
   public:
     virtual ~ILinkOwner() = default;
     virtual void OnConnected(const std::string& ip, int port, bool isGameServer, LinkTag tag) = 0;
-    virtual void OnReceivedMessage(uint16_t op, std::vector<uint8_t>&& body, bool isGameServer,
-                                   LinkTag tag) = 0;
+    // An empty text takes the message; otherwise the owner cannot hold more and the text
+    // says why: the link closes with RecvError.
+    virtual std::string OnReceivedMessage(uint16_t op, std::vector<uint8_t>&& body,
+                                          bool isGameServer, LinkTag tag) = 0;
     // Bodies at least this long (frame length) are compressed; 0 or less: never.
     virtual int CompressLength() const = 0;
     // Cap of a decompressed or joined message from the peer.
@@ -77,6 +79,8 @@ class SocketClient {
     bool isGameServer = true;
     // Longest wait for a connect before it fails with ConnTimeout.
     std::chrono::milliseconds connectTimeout{kIoTimeout};
+    // Longest a whole frame may take to send; then the link closes with Exception.
+    std::chrono::milliseconds sendTimeout{kIoTimeout};
 
   private:
     struct Connection;

@@ -36,10 +36,12 @@ class Owner : public ILinkOwner {
         connected = true;
         changed.notify_all();
     }
-    void OnReceivedMessage(uint16_t op, std::vector<uint8_t>&& body, bool, LinkTag) override {
+    std::string OnReceivedMessage(uint16_t op, std::vector<uint8_t>&& body, bool,
+                                  LinkTag) override {
         std::lock_guard lock(mutex);
         messages.emplace_back(op, std::move(body));
         changed.notify_all();
+        return {};
     }
     int CompressLength() const override { return 0; }
     SocketClient::DisconnectCall Call() {

@@ -4,9 +4,16 @@
 #include "client/net/network_manager.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include "client/core/core_fixture.h"
 #include "client/core/profiler_tools.h"
+#include "client/net/frame_codec.h"
 #include "net_test_util.h"
 #include "tools/gameserver/game_server.h"
 
@@ -294,6 +301,130 @@ TEST_F(NetworkLoopbackTest, ResetRefusalAndShutdown) {
     EXPECT_EQ(events.back().text, "Initiative:SocketClient:OnRemove");
     EXPECT_TRUE(log.Contains("NetworkManager was destroy"));
     manager->OnDestroy();  // harmless again
+}
+
+// A misbehaving peer on loopback: it accepts one client, then either floods it with small
+// frames (as many as `frames`, then holds the link open) or reads it only in a trickle.
+class HostilePeer {
+  public:
+    enum class Mode { Flood, Trickle };
+    HostilePeer(Mode mode, size_t frames = 0) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        // A small receive window, so a peer that barely reads fills it at once.
+        int small = 4096;
+        ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+            ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            return;
+        }
+        port = ntohs(a.sin_port);
+        thread_ = std::thread([this, mode, frames] { Run(mode, frames); });
+    }
+    ~HostilePeer() {
+        stop_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        if (client_ >= 0) ::shutdown(client_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        if (client_ >= 0) ::close(client_);
+        ::close(listener_);
+    }
+    uint16_t port = 0;
+    std::atomic<size_t> sent{0};
+
+  private:
+    void Run(Mode mode, size_t frames) {
+        client_ = ::accept(listener_, nullptr, nullptr);
+        if (client_ < 0) return;
+        if (mode == Mode::Flood) {
+            std::vector<uint8_t> frame, scratch, burst;
+            net::BuildFrame(9, Bytes("hi"), 0, frame, scratch);  // 7 bytes
+            while (burst.size() < 7000) burst.insert(burst.end(), frame.begin(), frame.end());
+            const size_t each = burst.size() / frame.size();
+            while (!stop_ && sent < frames) {
+                if (::send(client_, burst.data(), burst.size(), MSG_NOSIGNAL) <= 0) break;
+                sent += each;
+            }
+        } else {
+            char buf[512];
+            while (!stop_) {
+                if (::recv(client_, buf, sizeof buf, 0) <= 0) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    int listener_ = -1;
+    int client_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class HostilePeerTest : public NetworkManagerTest {
+  protected:
+    // The connect and disconnect notices only: what is received waits in the queue.
+    bool UntilWithoutDrain(const std::function<bool()>& done) {
+        return testing::WaitFor(
+            done, [] { MainThreadActionQueue::Process(); }, std::chrono::seconds(20));
+    }
+    bool Has(const std::string& name) const {
+        return std::any_of(events.begin(), events.end(),
+                           [&](const Event& e) { return e.name == name; });
+    }
+};
+
+// The receive queue has a cap: a peer that sends faster than the scripts take is cut off
+// with RecvError and a clear line, and the drain at the disconnect delivers at most the cap.
+TEST_F(HostilePeerTest, AFloodingPeerIsCutOffAtTheReceiveQueueCap) {
+    HostilePeer peer(HostilePeer::Mode::Flood, 20000);
+    ASSERT_NE(peer.port, 0);
+    manager->SetRecvQueueLimits(1u << 20, 2000);
+    manager->SendConnect("127.0.0.1", peer.port, true);
+    ASSERT_TRUE(UntilWithoutDrain([&] { return Has("disconnected"); }))
+        << manager->GetMsgCountInQueue() << " messages queued, " << peer.sent << " sent";
+    const Event& gone = events.back();
+    EXPECT_EQ(gone.type, DisType::RecvError);
+    EXPECT_NE(gone.text.find("the receive queue is full"), std::string::npos) << gone.text;
+    EXPECT_TRUE(log.Contains("OnReceive Exception --->>> the receive queue is full"));
+    EXPECT_LE(Ops().size(), 2000u);
+    EXPECT_GT(Ops().size(), 0u);
+    EXPECT_EQ(manager->GetMsgCountInQueue(), 0);
+
+    // The bytes cap holds as well.
+    HostilePeer second(HostilePeer::Mode::Flood, 20000);
+    events.clear();
+    manager->SetRecvQueueLimits(64 * 1024, 100000);
+    manager->SendConnect("127.0.0.1", second.port, true);
+    ASSERT_TRUE(UntilWithoutDrain([&] { return Has("disconnected"); }));
+    EXPECT_EQ(events.back().type, DisType::RecvError);
+    EXPECT_LT(Ops().size(), 2000u);
+}
+
+// A send has one deadline for the whole frame: a peer that keeps taking a little now and
+// then cannot hold the sender with a fresh time-out after every partial send.
+TEST_F(HostilePeerTest, ASendToAPeerThatBarelyReadsGivesUpAtOneDeadline) {
+    HostilePeer peer(HostilePeer::Mode::Trickle);
+    ASSERT_NE(peer.port, 0);
+    const std::string key = "127.0.0.1:" + std::to_string(peer.port);
+    manager->SendConnect("127.0.0.1", peer.port, true);
+    ASSERT_TRUE(UntilWithoutDrain([&] { return Has("connected"); }));
+    SocketClient* link = manager->Link(key);
+    ASSERT_NE(link, nullptr);
+    link->sendTimeout = std::chrono::milliseconds(300);
+    const std::vector<uint8_t> big(60000, 'x');
+    int sends = 0;
+    while (link->connected() && sends < 2000) {
+        manager->SendMessage(key, 5, big);
+        ++sends;
+    }
+    ASSERT_TRUE(UntilWithoutDrain([&] { return Has("disconnected"); })) << sends << " sends";
+    EXPECT_EQ(events.back().type, DisType::Exception);
+    EXPECT_NE(events.back().text.find("send failed: timed out after 300 ms"), std::string::npos)
+        << events.back().text;
 }
 
 }  // namespace

@@ -40,12 +40,13 @@ class RecordingOwner : public ILinkOwner {
         connects.push_back(tag);
         changed.notify_all();
     }
-    void OnReceivedMessage(uint16_t op, std::vector<uint8_t>&& body, bool isGameServer,
-                           LinkTag tag) override {
+    std::string OnReceivedMessage(uint16_t op, std::vector<uint8_t>&& body, bool isGameServer,
+                                  LinkTag tag) override {
         std::lock_guard lock(mutex);
         messages.emplace_back(op, std::move(body));
         tags.push_back(tag);
         changed.notify_all();
+        return {};
     }
     int CompressLength() const override { return compressLength; }
     SocketClient::DisconnectCall Call() {
