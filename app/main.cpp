@@ -19,6 +19,7 @@
 #include "client/startup/game_manager.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/prefs.h"
 #include "engine/core/time.h"
 #include "engine/scene/player.h"
 #include "engine/scene/scene.h"
@@ -156,6 +157,10 @@ int main(int argc, char** argv) {
     engine::Log::Info("corva: starting on " + engine::Application::PlatformName() + ", data " +
                       engine::Application::persistentDataPath + ", content " +
                       engine::Application::streamingAssetsPath);
+    if (const std::string why = engine::Prefs::LoadError(); !why.empty()) {
+        engine::Log::Error("corva: start-up failed: the settings cannot be read: " + why);
+        return 1;
+    }
 
     corva::startup::FirstScene::Build([&opt](corva::GameMain& main) {
         if (opt.serverPort == 0) return;

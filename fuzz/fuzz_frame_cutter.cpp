@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "client/net/frame_codec.h"
+#include "client/net/network_manager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
@@ -12,11 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t piece = 1 + data[0] % 64;
     data++;
     size--;
-    corva::net::FrameCutter cutter(1 << 20);
+    // The client's own cap, so the sizes the product accepts are the ones fuzzed.
+    static const size_t cap = [] { return corva::NetworkManager().MaxMessageSize(); }();
+    corva::net::FrameCutter cutter(cap);
     size_t delivered = 0;
     bool broken = false;
     const corva::net::FrameCutter::Sink sink = [&](uint16_t, std::vector<uint8_t>&& body) {
-        if (broken || body.size() > (1u << 20)) std::abort();
+        if (broken || body.size() > cap) std::abort();
         ++delivered;
     };
     for (size_t at = 0; at < size; at += piece) {

@@ -1,5 +1,9 @@
 #include "engine/assets/file_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -66,10 +70,20 @@ FileError ReadFileBytes(const std::string& path, std::vector<uint8_t>& out) {
         if (it->second.times > 0 && --it->second.times == 0) faults.erase(it);
         return e;
     }
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return FileError::Io;
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) return FromErrno(errno);
+    // Opened without blocking and checked before reading: a pipe or device in place of a
+    // file would hang the read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return FromErrno(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return FileError::Io;
+    }
+    File f(::fdopen(fd, "rb"));
+    if (!f) {
+        ::close(fd);
+        return FileError::Io;
+    }
     if (std::fseek(f.get(), 0, SEEK_END) != 0) return FileError::Io;
     long size = std::ftell(f.get());
     if (size < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return FileError::Io;

@@ -19,6 +19,7 @@ using Value = std::variant<int, float, std::string>;
 struct Store {
     std::mutex mutex;
     bool loaded = false;
+    std::string error;
     std::map<std::string, Value, std::less<>> values;
     int saves = 0;
 };
@@ -36,9 +37,25 @@ void LoadLocked(Store& s) {
     if (s.loaded) return;
     s.loaded = true;
     s.values.clear();
-    std::ifstream in(FilePath());
+    s.error.clear();
+    const auto path = FilePath();
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) return;
+    // A folder or a pipe in its place cannot be read (a pipe would block the read).
+    if (!std::filesystem::is_regular_file(status)) {
+        s.error = path.string() + " is not a regular file";
+        Log::Error("prefs: " + s.error + "; settings start empty");
+        return;
+    }
+    std::ifstream in(path);
     if (!in) return;
-    auto doc = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(in, nullptr, false);
+    } catch (const std::exception&) {
+        doc = nlohmann::json::value_t::discarded;
+    }
     if (doc.is_discarded() || !doc.is_object()) {
         Log::Warning("prefs: unreadable settings file, starting empty");
         return;
@@ -96,6 +113,13 @@ void Prefs::DeleteKey(std::string_view key) {
     if (auto it = s.values.find(key); it != s.values.end()) s.values.erase(it);
 }
 
+std::string Prefs::LoadError() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    LoadLocked(s);
+    return s.error;
+}
+
 void Prefs::DeleteAll() {
     auto& s = S();
     std::lock_guard lock(s.mutex);
@@ -142,6 +166,7 @@ void Prefs::Unload() {
     auto& s = S();
     std::lock_guard lock(s.mutex);
     s.loaded = false;
+    s.error.clear();
     s.values.clear();
 }
 

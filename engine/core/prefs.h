@@ -19,6 +19,9 @@ struct Prefs {
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
     static void Save();
+    // Why the settings file could not be read (it is not a regular file); empty when it
+    // was read or is missing.
+    static std::string LoadError();
     static int saveCount();  // how often Save ran, for tests
     // Forgets the in-memory store so the next read loads the file again (a restart).
     static void Unload();

@@ -11,6 +11,13 @@
 #include "engine/web/web_request.h"
 #include "scene_fixture.h"
 
+// Under ThreadSanitizer the loopback HTTP server's own worker threads report a race inside
+// that library, not in our code; its reports are left out by name.
+extern "C" const char* __tsan_default_suppressions();
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:httplib::\n";
+}
+
 namespace corva {
 namespace {
 

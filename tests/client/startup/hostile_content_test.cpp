@@ -249,4 +249,37 @@ TEST_F(HostileContentTest, AnEndlessScriptLoopEndsAtTheLimitWithAFailingStatus) 
     }
 }
 
+// Settings or a bundle that are not regular files stop nothing silently and hang nothing.
+TEST_F(HostileContentTest, SettingsOrBundlesThatAreNoRegularFiles) {
+    Pack();
+    // A folder, then a pipe nobody writes to, in place of the settings file.
+    fs::create_directories(data / "prefs.json");
+    CorvaRun r = Run("--seconds 30", 90);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("corva: start-up failed: the settings cannot be read"));
+    EXPECT_THAT(r.output, HasSubstr("prefs.json is not a regular file"));
+    EXPECT_TRUE(fs::is_directory(data / "prefs.json"));  // left as it was
+    fs::remove_all(data / "prefs.json");
+    ASSERT_EQ(::mkfifo((data / "prefs.json").c_str(), 0600), 0);
+    r = Run("--seconds 30", 90);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("prefs.json is not a regular file"));
+    fs::remove(data / "prefs.json");
+
+    // Installed content, then a bundle replaced by a pipe: the run reports and ends.
+    r = Run("--seconds 30");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const fs::path installed = Installed();
+    ASSERT_FALSE(installed.empty());
+    fs::path bundle;
+    for (const auto& e : fs::recursive_directory_iterator(installed / "AssetBundle"))
+        if (e.is_regular_file() && e.path().extension() != ".json") bundle = e.path();
+    ASSERT_FALSE(bundle.empty());
+    fs::remove(bundle);
+    ASSERT_EQ(::mkfifo(bundle.c_str(), 0600), 0);
+    r = Run("--seconds 20", 90);
+    EXPECT_NE(r.status, kKilled) << "the run hung\n" << r.output;
+    EXPECT_THAT(r.output, HasSubstr("corva: stopped after"));
+}
+
 }  // namespace
