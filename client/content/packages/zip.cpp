@@ -140,8 +140,10 @@ std::string UnzipInto(packages::ZipReader& archive, const std::string& target,
                 throw std::runtime_error("Cannot write " + path + ": " + std::strerror(errno));
             uint64_t written = 0;
             try {
+                // A structured binding cannot be captured by clang 14; a plain reference can.
+                const std::string& target = path;
                 written = archive.Read(i, buffer, [&](const char* data, size_t n) {
-                    WriteAll(fd, data, n, path);
+                    WriteAll(fd, data, n, target);
                     return true;
                 });
             } catch (...) {
