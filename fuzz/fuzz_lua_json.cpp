@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 #include "lua/modules/modules.h"
 
@@ -29,6 +30,8 @@ lua_State* Vm() {
             end
         )";
         if (luaL_dostring(s, setup) != 0) std::abort();
+        // Closed at exit, so what the modules keep for the VM is not reported as a leak.
+        std::atexit([] { lua_close(Vm()); });
         return s;
     }();
     return L;

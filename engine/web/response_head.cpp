@@ -34,8 +34,10 @@ bool ResponseHeadReader::Feed(std::string_view line) {
         head_ = ResponseHead{};
         head_.statusLine = std::string(line);
         const size_t sp = line.find(' ');
-        if (sp != std::string_view::npos)
-            head_.status = std::strtol(std::string(line.substr(sp + 1, 3)).c_str(), nullptr, 10);
+        if (sp != std::string_view::npos) {
+            const long code = std::strtol(std::string(line.substr(sp + 1, 3)).c_str(), nullptr, 10);
+            head_.status = code > 0 ? code : 0;  // "-12" is no status either
+        }
         return false;
     }
     if (!line.empty()) {

@@ -142,19 +142,22 @@ std::string UnzipInto(packages::ZipReader& archive, const std::string& target,
                 throw std::runtime_error("Cannot write " + path + ": " + std::strerror(errno));
             std::string refused;
             try {
+                // Structured bindings cannot be captured by clang 14; plain references can.
+                const std::string& target = path;
+                const std::string& name = e.name;
                 archive.Read(i, buffer, [&](const char* data, size_t n) {
                     {
                         std::lock_guard lock(unzipLocker);
                         sDecompressCurrentSize += static_cast<int64_t>(n);
                         if (sDecompressLimit >= 0 && sDecompressCurrentSize > sDecompressLimit) {
-                            refused = "refused entry \"" + e.name +
+                            refused = "refused entry \"" + name +
                                       "\": the packages unpack to more than " +
                                       std::to_string(sDecompressLimit) +
                                       " bytes, past the list's allSize";
                             return false;
                         }
                     }
-                    WriteAll(fd, data, n, path);
+                    WriteAll(fd, data, n, target);
                     return true;
                 });
             } catch (...) {
