@@ -1,22 +1,51 @@
 #pragma once
 // Every module's process-wide state back to its start value, highest layer first, so tests
 // pass in any order. A test binary resets the libraries it links: corva_tests defines
-// CORVA_LINKS_<library> for each of them.
+// CORVA_LINKS_<library> for each of them, and each binary sees
+// only the headers of what it links.
 
+#ifdef CORVA_LINKS_corva_combat
 #include "client/combat/combat_state.h"
+#endif
+#ifdef CORVA_LINKS_corva_content
 #include "client/content/content_state.h"
+#endif
+#ifdef CORVA_LINKS_corva_packages
 #include "client/content/packages/packages_state.h"
+#endif
+#ifdef CORVA_LINKS_corva_core
 #include "client/core/core_state.h"
+#endif
+#ifdef CORVA_LINKS_corva_platform
 #include "client/platform/platform_state.h"
+#endif
+#ifdef CORVA_LINKS_corva_scripting
 #include "client/scripting/scripting_state.h"
+#endif
+#ifdef CORVA_LINKS_corva_startup
 #include "client/startup/startup_state.h"
+#endif
+#ifdef CORVA_LINKS_corva_units
 #include "client/units/units_state.h"
+#endif
+#ifdef CORVA_LINKS_corva_engine_assets
 #include "engine/assets/assets_state.h"
+#endif
+#ifdef CORVA_LINKS_corva_engine_core
 #include "engine/core/core_state.h"
+#endif
+#ifdef CORVA_LINKS_corva_engine_device
 #include "engine/device/device_state.h"
+#endif
+#ifdef CORVA_LINKS_corva_engine_input
 #include "engine/input/input.h"
+#endif
+#ifdef CORVA_LINKS_corva_engine_scene
 #include "engine/scene/scene_state.h"
+#endif
+#ifdef CORVA_LINKS_corva_engine_tween
 #include "engine/tween/tween.h"
+#endif
 
 namespace corva::testing {
 
