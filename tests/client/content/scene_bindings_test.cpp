@@ -88,6 +88,7 @@ TEST_F(SceneBindingsTest, EveryBoundMemberFromAScript) {
     state.SetGlobal("node", node);
     state.SetGlobal("view", view);
     engine::GameObject* lit = engine::GameObject::Create("Lit");
+    engine::DontDestroyOnLoad(lit);  // read after the level loads at the script's end
     auto* plain = engine::Shader::Find("Custom/Plain");
     lit->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(
         engine::NewAsset<engine::Material>("Custom/Plain"));

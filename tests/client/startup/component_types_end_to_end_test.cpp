@@ -63,6 +63,7 @@ class ComponentTypesEndToEndTest : public ::testing::Test {
         root = fs::temp_directory_path() / ("corva_every_type_" + std::to_string(getpid()));
         fs::remove_all(root);
         fs::create_directories(root / "stage" / "AssetBundle");
+        fs::create_directories(root / "stage" / "Data");
         fs::copy(kFixture / "lua", root / "stage" / "Lua", fs::copy_options::recursive);
     }
     void TearDown() override {
