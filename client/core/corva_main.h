@@ -44,8 +44,10 @@ using NormT = typename Norm<std::decay_t<T>>::type;
 
 template <class D, class T>
 decltype(auto) Conv(T&& v) {
-    if constexpr (std::is_same_v<std::decay_t<T>, D>) return static_cast<const D&>(v);
-    else return D(std::forward<T>(v));
+    if constexpr (std::is_same_v<std::decay_t<T>, D>)
+        return static_cast<const D&>(v);
+    else
+        return D(std::forward<T>(v));
 }
 
 // One address per list of declared types.
@@ -73,7 +75,10 @@ struct TypedHandler : HandlerBase {
 
 template <class... A>
 struct Handler final : TypedHandler<NormT<A>...> {
-    explicit Handler(Delegate<void(A...)> d) : fn(std::move(d)) {}
+    // A null handler matches no publication: it is skipped with the mismatch line.
+    explicit Handler(Delegate<void(A...)> d) : fn(std::move(d)) {
+        if (!fn) this->key = nullptr;
+    }
     void Invoke(const NormT<A>&... args) override { fn(args...); }
     bool Equals(const HandlerBase& other) const override {
         if (other.key != this->key) return false;
@@ -97,7 +102,9 @@ struct TypedRequest : RequestBase {
 
 template <class R, class... A>
 struct Request final : TypedRequest<R, NormT<A>...> {
-    explicit Request(Delegate<R(A...)> d) : fn(std::move(d)) {}
+    explicit Request(Delegate<R(A...)> d) : fn(std::move(d)) {
+        if (!fn) this->key = nullptr;
+    }
     R Invoke(const NormT<A>&... args) override { return fn(args...); }
     Delegate<R(A...)> fn;
 };
@@ -115,7 +122,8 @@ std::string Describe(const T& v) {
     if constexpr (std::is_same_v<T, std::string>) {
         return name + ", length " + std::to_string(v.size());
     } else if constexpr (std::is_same_v<T, std::any>) {
-        if (auto* s = std::any_cast<std::string>(&v)) return name + ", length " + std::to_string(s->size());
+        if (auto* s = std::any_cast<std::string>(&v))
+            return name + ", length " + std::to_string(s->size());
         if (auto* c = std::any_cast<const char*>(&v); c && *c)
             return name + ", length " + std::to_string(std::string_view(*c).size());
         return name;
@@ -129,7 +137,7 @@ std::string MismatchText(const std::vector<std::string>& names);
 }  // namespace hub
 
 class CorvaMain : public MonoSingleton<CorvaMain> {
-public:
+  public:
     // ---- events ----
     template <class... A>
     void Subscribe(std::string_view name, Delegate<void(A...)> handler) {
@@ -174,7 +182,8 @@ public:
     }
     template <class R, class... T>
     R Call(std::string_view name, T&&... args) {
-        return CallAs<R, hub::NormT<T>...>(name, hub::Conv<hub::NormT<T>>(std::forward<T>(args))...);
+        return CallAs<R, hub::NormT<T>...>(name,
+                                           hub::Conv<hub::NormT<T>>(std::forward<T>(args))...);
     }
     template <class R, class... D>
     R CallAs(std::string_view name, const D&... args);
@@ -188,11 +197,11 @@ public:
     void FixedUpdate() override;
     void OnApplicationQuit() override;
 
-protected:
+  protected:
     void OnCreate() override {}
     void OnDispose() override;
 
-private:
+  private:
     struct CallList {
         std::vector<std::unique_ptr<hub::HandlerBase>> handlers;
         std::vector<std::unique_ptr<hub::HandlerBase>> graveyard;
@@ -205,8 +214,10 @@ private:
     static void LogFailure(size_t arity, const std::exception* e);
 
     // Lists are never erased while the hub lives, so a walk keeps its list.
-    std::unordered_map<std::string, std::unique_ptr<CallList>, hub::StringHash, std::equal_to<>> EventMap;
-    std::unordered_map<std::string, std::shared_ptr<hub::RequestBase>, hub::StringHash, std::equal_to<>>
+    std::unordered_map<std::string, std::unique_ptr<CallList>, hub::StringHash, std::equal_to<>>
+        EventMap;
+    std::unordered_map<std::string, std::shared_ptr<hub::RequestBase>, hub::StringHash,
+                       std::equal_to<>>
         _CallMap;
 };
 
@@ -260,7 +271,7 @@ R CorvaMain::CallAs(std::string_view name, const D&... args) {
 
 // A request map of the same kind for editor tooling.
 class CorvaMainEditor {
-public:
+  public:
     static void SetCall(std::string_view name, Action action);
     template <class T1, class T2, class R>
     static void SetCall(std::string_view name, Delegate<R(T1, T2)> handler) {
@@ -278,14 +289,15 @@ public:
         auto handler = it->second;
         if (handler->key == hub::KeyOf<R, D1, D2>())
             return static_cast<hub::TypedRequest<R, D1, D2>*>(handler.get())->Invoke(a1, a2);
-        engine::Log::Error(GameObectExtends::GetTypeName(a1) + " " + GameObectExtends::GetTypeName(a2) +
-                           " " + std::string(detail::BuiltinTypeName(typeid(R))));
+        engine::Log::Error(GameObectExtends::GetTypeName(a1) + " " +
+                           GameObectExtends::GetTypeName(a2) + " " +
+                           std::string(detail::BuiltinTypeName(typeid(R))));
         return R{};
     }
 
-private:
-    using RequestMap =
-        std::unordered_map<std::string, std::shared_ptr<hub::RequestBase>, hub::StringHash, std::equal_to<>>;
+  private:
+    using RequestMap = std::unordered_map<std::string, std::shared_ptr<hub::RequestBase>,
+                                          hub::StringHash, std::equal_to<>>;
     static RequestMap& Map();
 };
 
