@@ -521,9 +521,8 @@ void ResourceHelper::_LoadAsync(std::string_view resourcePath, engine::AssetType
                      assetPath = info->resourcePath](engine::AssetBundle* bundle) {
             if (!bundle) {
                 if (cb) cb(nullptr, nullptr, bundleName);
-                if (!killing_)
-                    engine::Log::Warning(
-                        Format1("Can not found assetbundle by name:<{0}>", bundleName));
+                engine::Log::Warning(
+                    Format1("Can not found assetbundle by name:<{0}>", bundleName));
                 return;
             }
             engine::Object* asset = bundle->LoadAsset(assetName, type);
@@ -663,7 +662,7 @@ void ResourceHelper::LoadLevelAssetBundleAsync(std::string_view resourcePath, Bu
     _LoadMainAssetBundleAsync(bundleName, [this, call = std::move(call),
                                            bundleName](engine::AssetBundle* b) {
         if (call) call(b);
-        if (!b && !killing_)
+        if (!b)
             engine::Log::Warning(Format1("Can not found assetbundle by name:<{0}>", bundleName));
     });
 }
@@ -701,20 +700,16 @@ void ResourceHelper::KillAllRequest() {
                 ResourceCache::RemoveBundleRef(d.get(), 1, true);
             DepenPool::Release(std::move(req->depenBundles));
         }
-        // The main bundle's own reference, taken when it arrived.
-        ResourceCache::RemoveBundleRef(req->mainRecord.get(), 1, true);
+        // The reference taken when the main bundle arrived is given back; when it was the
+        // only one, the bundle stays loaded outside the cache, where the next load of it
+        // finds it among the loaded bundles.
+        if (BundleCache* main = req->mainRecord.get()) {
+            if (main->refCount == 1) main->assetBundle.Reset();
+            ResourceCache::RemoveBundleRef(main, 1, true);
+        }
         req->mainRecord = {};
-    }
-    // Answered last, when the state is clean: a requester may start new loads at once.
-    killing_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{killing_};
-    for (auto& req : requests) {
-        if (!req->allAssetLoadedCall) continue;
-        auto cb = std::move(req->allAssetLoadedCall);
-        Guarded("KillAllRequest callback", [&] { cb(nullptr); });
+        // Dropped unanswered.
+        req->allAssetLoadedCall = nullptr;
     }
 }
 

@@ -194,6 +194,7 @@ class ResourceHelper : public Singleton<ResourceHelper> {
 
   private:
     friend class Singleton<ResourceHelper>;
+    friend class SpriteCache;  // its loads hand their references over the same way
     ResourceHelper() = default;
 
     struct ResourceRequest;
@@ -245,7 +246,6 @@ class ResourceHelper : public Singleton<ResourceHelper> {
     engine::Ref<engine::AssetBundleManifest> manifest_;
     bool noManifestLogged_ = false;
     bool pumpRegistered_ = false;
-    bool killing_ = false;
     std::vector<CreateGameObjectCallback> createGameObjectCallBack_;
     std::vector<std::shared_ptr<ResourceRequest>> resourceRequestList_;
     std::deque<std::shared_ptr<AssetLoadRequest>> waitingProcessorQueue_;
