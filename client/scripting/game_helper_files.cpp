@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "client/content/content_game_helper.h"
+#include "client/content/obb_folder.h"
 #include "client/content/resource_helper.h"
 #include "client/core/core_helper.h"
 #include "client/scripting/game_helper.h"
@@ -93,7 +94,7 @@ bool Allowed(std::string_view member, std::string_view path) {
         for (const std::string& root :
              {engine::Application::persistentDataPath, engine::Application::temporaryCachePath,
               engine::Application::streamingAssetsPath, engine::Application::dataPath,
-              std::string(".")}) {
+              ObbFolder::Get().value_or(std::string()), std::string(".")}) {
             if (!root.empty() && IsUnder(target, Resolved(root))) {
                 ok = true;
                 break;

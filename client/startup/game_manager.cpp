@@ -11,6 +11,7 @@
 #include "client/audio/audio_manager.h"
 #include "client/combat/skill_manager.h"
 #include "client/content/content_game_helper.h"
+#include "client/content/obb_folder.h"
 #include "client/content/packages/assets_util.h"
 #include "client/content/packages/decompressed_ui.h"
 #include "client/content/packages/zip.h"
@@ -265,9 +266,9 @@ void GameManager::OnShippedList(const ZipFileList* list) {
     }
     const ZipFileList shipped = *list;
     const auto stored = ReadPersistentList();
-    StartupSeams::JString folder =
-        StartupSeams::obbPath ? StartupSeams::obbPath() : SDKInterface::GetInstance()->GetObbPath();
-    const bool haveFolder = folder && !folder->empty();
+    // The same folder the unpacking reads the expansion file from.
+    const std::optional<std::string> folder = ObbFolder::Get();
+    const bool haveFolder = folder.has_value();
     const std::string obbFile = haveFolder ? *folder + "/" + shipped.obbName : std::string();
     std::error_code ec;
     if (stored && stored->md5 == shipped.md5) {

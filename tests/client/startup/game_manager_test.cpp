@@ -134,9 +134,7 @@ class ObbChainTest : public GameManagerTest {
         engine::Application::streamingAssetsPath = "file://" + contentDir.string();
         obbDir = root / "obb";
         std::filesystem::create_directories(obbDir);
-        startup::StartupSeams::obbPath = [this] {
-            return startup::StartupSeams::JString(obbDir.string());
-        };
+        ObbFolder::SetSource([this] { return std::optional<std::string>(obbDir.string()); });
         startup::StartupSeams::loadObb = [this](std::string url, std::string target,
                                                 std::string md5, std::function<void(float)>,
                                                 std::function<void()> done) -> engine::Routine {
@@ -248,7 +246,7 @@ TEST_F(ObbChainTest, AnUnreadableListStopsStartUpWithAClearError) {
 
 TEST_F(ObbChainTest, NoExpansionFolderIsAStartUpErrorNotAPathAtTheRoot) {
     ShipList("abc", "main.1.obb");
-    startup::StartupSeams::obbPath = [] { return startup::StartupSeams::JString(); };
+    ObbFolder::SetSource([] { return std::optional<std::string>(); });
     StartChain();
     ASSERT_TRUE(RunUntil([] { return GameManager::failed(); }));
     EXPECT_TRUE(downloads.empty());
