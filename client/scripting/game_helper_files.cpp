@@ -580,10 +580,14 @@ void GameHelper::BindFiles(lua::Module& m) {
         .Static("LoadGOFromResource",
                 [](const std::string& name) { return LoadGOFromResource(name); })
         .Static("LoadVornWarLevel", [](const std::string& p) { return LoadVornWarLevel(p); })
-        .Static("IsFileExists", [](const std::string& p) { return IsFileExists(p); })
-        .Static("IsDirExists", [](const std::string& p) { return IsDirExists(p); })
+        // A null path answers false, as an empty one does.
+        .Static("IsFileExists",
+                [](const lua::Lenient<std::string>& p) { return p.given && IsFileExists(p.value); })
+        .Static("IsDirExists",
+                [](const lua::Lenient<std::string>& p) { return p.given && IsDirExists(p.value); })
         .Static("DeleteFile", [](const std::string& p) { return DeleteFile(p); })
-        .Static("CreateDir", [](const std::string& p) { return CreateDir(p); })
+        .Static("CreateDir",
+                [](const lua::Lenient<std::string>& p) { return p.given && CreateDir(p.value); })
         .Static("CreateDirByFilePath", [](const std::string& p) { return CreateDirByFilePath(p); })
         .Static("FileCopy", [](const std::string& src, const std::string& dest,
                                bool overwrite) { FileCopy(src, dest, overwrite); })
