@@ -253,6 +253,21 @@ TEST_F(EntryTest, TheExpansionFolderComesFromTheSdkBridgeForEveryReader) {
     PlatformSettings::desktopObbFolder.reset();
 }
 
+TEST_F(EntryTest, PermissionDialogShowsItsTextAndWiresItsTwoButtons) {
+    startup::FirstScene::Build();
+    Frames(1);
+    startup::ExitGameUI dialog;
+    ASSERT_TRUE(dialog.Open("Storage access is needed"));
+    EXPECT_EQ(dialog.text(), "Storage access is needed");
+    EXPECT_EQ(dialog.gameObject()->transform()->parent()->gameObject()->name(), "Canvas");
+    EXPECT_FALSE(dialog.isGetLimits);
+    dialog.ClickSure();
+    EXPECT_TRUE(dialog.isGetLimits) << "confirm starts the permission poll";
+    log.Clear();
+    dialog.ClickClose();
+    EXPECT_TRUE(log.Contains("没有权限"));
+}
+
 TEST_F(EntryTest, DestroyingGameMainClosesTheNetworkAndClearsTheInstance) {
     GameMain* main = startup::FirstScene::Build();
     Frames(1);
