@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "client/content/async_loader.h"
+#include "client/content/bundle_download_handler.h"
 #include "client/content/path_utils.h"
 #include "client/content/resource_node.h"
 #include "client/content/scene_views.h"
@@ -25,7 +26,6 @@
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
-#include "engine/web/download_handler.h"
 #include "lua/binder.h"
 
 namespace corva {
@@ -841,8 +841,7 @@ void ResourceHelper::ProcessorExcute(std::shared_ptr<AssetLoadRequest> processor
     std::weak_ptr<AssetLoadRequest> weak = processor;
     if (UseWebReqLoad) {
         processor->wwwRequest = engine::web::WebRequest::Get(path);
-        processor->wwwRequest->SetDownloadHandler(
-            std::make_unique<engine::web::DownloadHandlerAssetBundle>(name));
+        processor->wwwRequest->SetDownloadHandler(std::make_unique<BundleDownloadHandler>(name));
         auto op = processor->wwwRequest->SendWebRequest();
         loadingProcessorList_.push_back(processor);
         op->OnCompleted([this, weak](engine::web::WebRequestAsyncOperation&) {
@@ -887,8 +886,7 @@ void ResourceHelper::OnWebLoaded(const std::shared_ptr<AssetLoadRequest>& proces
     std::unique_ptr<engine::web::WebRequest> request = std::move(processor->wwwRequest);
     engine::AssetBundle* bundle = nullptr;
     if (request && !CoreHelper::IsWebRequestError(request.get())) {
-        if (auto* h =
-                dynamic_cast<engine::web::DownloadHandlerAssetBundle*>(request->downloadHandler()))
+        if (auto* h = dynamic_cast<BundleDownloadHandler*>(request->downloadHandler()))
             bundle = h->assetBundle();
     }
     // Disposed at the next pump, not from inside its own completion.

@@ -10,6 +10,7 @@
 
 #include "client/audio/audio_manager.h"
 #include "client/combat/skill_manager.h"
+#include "client/content/bundle_download_handler.h"
 #include "client/content/content_game_helper.h"
 #include "client/content/obb_folder.h"
 #include "client/content/packages/assets_util.h"
@@ -36,7 +37,6 @@
 #include "engine/core/time.h"
 #include "engine/scene/transform.h"
 #include "engine/tween/tween.h"
-#include "engine/web/download_handler.h"
 #include "engine/web/web_request.h"
 #include "lua/binder.h"
 
@@ -284,7 +284,7 @@ engine::Routine GameManager::_PredownloadWebGL() {
 
     const std::string url = web + "lua.corva3d";
     std::unique_ptr<engine::web::WebRequest> request = engine::web::WebRequest::Get(url);
-    request->SetDownloadHandler(std::make_unique<engine::web::DownloadHandlerAssetBundle>("lua"));
+    request->SetDownloadHandler(std::make_unique<BundleDownloadHandler>("lua"));
     request->SetTimeout(10);
     auto op = request->SendWebRequest();
     engine::Log::Error("_PredownloadWebGL:Start:" + url);
@@ -299,8 +299,7 @@ engine::Routine GameManager::_PredownloadWebGL() {
     engine::Ref<engine::AssetBundle> scripts;
     if (CoreHelper::IsWebRequestError(request.get())) {
         engine::Log::Error("Load:" + url + " error:" + request->error());
-    } else if (auto* h = dynamic_cast<engine::web::DownloadHandlerAssetBundle*>(
-                   request->downloadHandler())) {
+    } else if (auto* h = dynamic_cast<BundleDownloadHandler*>(request->downloadHandler())) {
         scripts = engine::Ref<engine::AssetBundle>(h->assetBundle());
     }
     request.reset();

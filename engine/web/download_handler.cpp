@@ -4,8 +4,6 @@
 #include <cstring>
 #include <system_error>
 
-#include "engine/assets/asset_bundle.h"
-
 namespace engine::web {
 
 DownloadHandler::~DownloadHandler() = default;
@@ -28,29 +26,6 @@ void DownloadHandlerBuffer::ReceiveContentLength(uint64_t length) {
     // The announced length is only a hint; a lying header must not make us reserve gigabytes.
     constexpr uint64_t kMaxReserve = uint64_t{64} << 20;
     if (length <= limit_) bytes_.reserve(static_cast<size_t>(std::min(length, kMaxReserve)));
-}
-
-bool DownloadHandlerAssetBundle::ReceiveData(std::span<const std::byte> data) {
-    if (data.size() > DownloadHandlerBuffer::kDefaultLimit - bytes_.size()) {
-        SetError("Response body exceeds the buffer limit of " +
-                 std::to_string(DownloadHandlerBuffer::kDefaultLimit) + " bytes");
-        return false;
-    }
-    bytes_.insert(bytes_.end(), data.begin(), data.end());
-    return true;
-}
-
-AssetBundle* DownloadHandlerAssetBundle::assetBundle() {
-    // Made once, and only from a complete body: a half transfer is no bundle.
-    if (!made_ && isDone()) {
-        made_ = true;
-        const auto* p = reinterpret_cast<const uint8_t*>(bytes_.data());
-        bundle_ =
-            Ref<AssetBundle>(AssetBundle::LoadFromMemory(std::span(p, bytes_.size()), origin_));
-        bytes_.clear();
-        bytes_.shrink_to_fit();
-    }
-    return bundle_.get();
 }
 
 DownloadHandlerFile::DownloadHandlerFile(std::filesystem::path path, bool append)

@@ -18,12 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/scene/object.h"
-
-namespace engine {
-class AssetBundle;
-}
-
 namespace engine::web {
 
 class WebRequest;
@@ -83,25 +77,6 @@ class DownloadHandlerBuffer final : public DownloadHandler {
 
     size_t limit_;
     std::vector<std::byte> bytes_;
-};
-
-// Keeps the body in memory and makes an asset bundle of it on the main thread, at the first
-// ask once the request is done; "" names the bundle after the request's URL.
-class DownloadHandlerAssetBundle final : public DownloadHandler {
-  public:
-    explicit DownloadHandlerAssetBundle(std::string origin) : origin_(std::move(origin)) {}
-
-    // The bundle, or null when the body is not one (or nothing has arrived yet).
-    AssetBundle* assetBundle();
-
-  private:
-    bool ReceiveData(std::span<const std::byte> data) override;
-    std::span<const std::byte> GetData() const override { return bytes_; }
-
-    std::string origin_;
-    std::vector<std::byte> bytes_;
-    bool made_ = false;
-    Ref<AssetBundle> bundle_;
 };
 
 // Streams the body into a file, creating missing folders. The file is opened (emptied, or
