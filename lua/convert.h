@@ -567,6 +567,29 @@ struct Convert<T*> {
     }
 };
 
+// An argument a function ignores unless it has the wanted type: nil, a missing argument and
+// a value of another type arrive as not given, instead of raising. For the members whose
+// callers may pass anything and which then do nothing.
+template <class T>
+struct Lenient {
+    T value{};
+    bool given = false;
+};
+
+template <class T>
+struct Convert<Lenient<T>> {
+    static constexpr bool kOptional = true;
+    static bool Is(lua_State*, int) { return true; }
+    static Lenient<T> Get(lua_State* L, int i) {
+        if (lua_isnoneornil(L, i) || !Convert<T>::Is(L, i)) return {};
+        try {
+            return {Convert<T>::Get(L, i), true};
+        } catch (const detail::TypeError&) {
+            return {};
+        }
+    }
+};
+
 namespace detail {
 // The holder of a unique_ptr argument: ownership moves out of Lua only when the call is
 // made, so a later argument's error leaves the object with Lua.

@@ -2,13 +2,15 @@
 
 namespace corva {
 
-void ObbFolder::Set(std::optional<std::string> folder) {
+std::optional<std::string> ObbFolder::Get() {
+    if (!sSource) return std::nullopt;
+    std::optional<std::string> folder = sSource();
     if (folder) {
         while (folder->size() > 1 && folder->back() == '/') folder->pop_back();
         // An empty folder would put the file at "/name".
         if (folder->empty()) folder.reset();
     }
-    sFolder = std::move(folder);
+    return folder;
 }
 
 }  // namespace corva

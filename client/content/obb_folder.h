@@ -1,7 +1,9 @@
 #pragma once
-// Where the expansion file lives. On a phone the native SDK bridge reports the folder; on the
-// desktop it is a configured folder or none. The platform layer will replace this stand-in.
+// Where the expansion file lives. The native SDK bridge is the one source: the start-up
+// installs it at launch (on the desktop it answers a folder from the settings, by default
+// the shipped content folder). Without a source there is no expansion-file folder.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -9,13 +11,15 @@ namespace corva {
 
 class ObbFolder {
   public:
+    using Source = std::function<std::optional<std::string>()>;
+
     // The folder without a trailing "/", or nothing when there is no expansion folder.
-    static const std::optional<std::string>& Get() { return sFolder; }
-    static void Set(std::optional<std::string> folder);
-    static void Reset() { sFolder.reset(); }
+    static std::optional<std::string> Get();
+    static void SetSource(Source source) { sSource = std::move(source); }
+    static void Reset() { sSource = nullptr; }
 
   private:
-    static inline std::optional<std::string> sFolder;
+    static inline Source sSource;
 };
 
 }  // namespace corva

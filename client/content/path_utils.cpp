@@ -59,15 +59,14 @@ std::string PathUtils::SteamingAssetsPath(std::string_view path) {
 }
 
 bool PathUtils::IsObbName(std::string_view path) {
-    const size_t slash = path.find_last_of('/');
-    const std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    return file.starts_with(obbName);
+    // A plain substring test on the whole name: any name containing the marker takes the
+    // expansion-file route, so content must not name ordinary files that way.
+    return path.find(obbName) != std::string_view::npos;
 }
 
 std::string PathUtils::ConvertToStreamingURL(std::string_view path) {
-    // Only a file named like the expansion file: "domain.json" merely contains the marker.
     if (IsObbName(path)) {
-        const auto& folder = ObbFolder::Get();
+        const auto folder = ObbFolder::Get();
         if (!folder) {
             engine::Log::Error("ConvertToStreamingURL: no expansion-file folder for " +
                                std::string(path));

@@ -31,7 +31,7 @@ class PathUtils {
     // expansion file or lies beside it; with no expansion folder the result is empty and an
     // error is logged.
     static std::string ConvertToStreamingURL(std::string_view path);
-    // Whether the file name (after the last "/") names an expansion file.
+    // Whether the name contains the expansion-file marker anywhere.
     static bool IsObbName(std::string_view path);
 
     // Back to the first-use state, for tests that move the data folder.

@@ -1,6 +1,8 @@
 #include "client/content/resource_cache.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 #include "client/content/resource_helper.h"
 #include "client/core/collection_pool.h"
@@ -237,6 +239,16 @@ void ResourceCache::Bind(lua::Module& m) {
     lua::Class<ResourceCache>(m, "ResourceCache")
         .Static("GetBundle", [](S n) { return GetBundle(n); })
         .Static("AddBundleRef", [](engine::AssetBundle* b, S n) { return AddBundleRef(b, n); })
+        .Static("AddBundleAndDepenRef",
+                [](engine::AssetBundle* b, S n, std::optional<std::vector<std::string>> deps) {
+                    return AddBundleAndDepenRef(b, n, deps ? &*deps : nullptr);
+                })
+        .Static("GetDict",
+                [] {
+                    std::map<std::string, BundleCache*> out;
+                    for (const auto& [name, record] : Dict()) out.emplace(name, record.get());
+                    return out;
+                })
         .Static("RemoveBundleRef",
                 [](S n, int cnt, bool unload) { RemoveBundleRef(n, cnt, unload); })
         .Static("RemoveBundleAndDepenRef",

@@ -6,11 +6,14 @@
 #include <sstream>
 
 #include "client/content/async_loader.h"
+#include "client/content/bundle_download_handler.h"
 #include "client/content/path_utils.h"
 #include "client/content/resource_node.h"
 #include "client/content/scene_views.h"
 #include "client/content/sprite_cache.h"
+#include "client/content/text_maps.h"
 #include "client/core/collection_pool.h"
+#include "client/core/core_helper.h"
 #include "client/core/game_client.h"
 #include "client/core/scheduler_service.h"
 #include "engine/assets/asset_bundle_manifest.h"
@@ -80,12 +83,14 @@ void ResourceHelper::OnDispose() {
 
 bool ResourceHelper::Setup() {
     if (!UseReleaseResource()) return true;
-    if (UseWebReqLoad) {
-        engine::Log::Error("ResourceHelper.Setup: loading by web request is not available");
-        return false;
-    }
     const std::string mapPath = PathUtils::GetAssetBundlePath("ResourceMap.json");
     const std::string manifestPath = PathUtils::GetAssetBundlePath(engine::kManifestBundleName);
+    if (UseWebReqLoad) {
+        SetupByWebRequest(mapPath, manifestPath);
+        SchedulerService::AddUpdate(Action::Bind<&ResourceHelper::Update>(this));
+        pumpRegistered_ = true;
+        return true;
+    }
 
     std::vector<uint8_t> bytes;
     if (engine::FileError err = engine::ReadFileBytes(mapPath, bytes);
@@ -115,6 +120,34 @@ bool ResourceHelper::Setup() {
     SchedulerService::AddUpdate(Action::Bind<&ResourceHelper::Update>(this));
     pumpRegistered_ = true;
     return true;
+}
+
+void ResourceHelper::SetupByWebRequest(const std::string& mapPath,
+                                       const std::string& manifestPath) {
+    // Both arrive later; loads issued before the map do not find their paths yet.
+    TextMaps::Instance()->LoadFileStringAsync(
+        mapPath, [mapPath](const std::optional<std::string>& text) {
+            if (!ResourceHelper::IsCreated()) return;
+            std::string error;
+            if (!text) {
+                engine::Log::Error("Load Json failed:" + mapPath);
+            } else if (!Instance()->map_.Build(*text, &error)) {
+                engine::Log::Error("Load Json failed:" + mapPath + " (" + error + ")");
+            } else {
+                Instance()->noManifestLogged_ = false;
+            }
+        });
+    TextMaps::Instance()->LoadSingleAssetBundleAsyncWWW(
+        manifestPath, [manifestPath](engine::AssetBundle* bundle) {
+            auto* m =
+                bundle ? bundle->LoadAsset<engine::AssetBundleManifest>(engine::kManifestAssetName)
+                       : nullptr;
+            if (m && ResourceHelper::IsCreated())
+                Instance()->manifest_ = engine::Ref<engine::AssetBundleManifest>(m);
+            else
+                engine::Log::Error("Load AssetBundle failed:" + manifestPath);
+            if (bundle) bundle->Unload(false);
+        });
 }
 
 engine::AssetBundleManifest* ResourceHelper::manifest() const {
@@ -512,9 +545,8 @@ void ResourceHelper::_LoadAsync(std::string_view resourcePath, engine::AssetType
                      assetPath = info->resourcePath](engine::AssetBundle* bundle) {
             if (!bundle) {
                 if (cb) cb(nullptr, nullptr, bundleName);
-                if (!killing_)
-                    engine::Log::Warning(
-                        Format1("Can not found assetbundle by name:<{0}>", bundleName));
+                engine::Log::Warning(
+                    Format1("Can not found assetbundle by name:<{0}>", bundleName));
                 return;
             }
             engine::Object* asset = bundle->LoadAsset(assetName, type);
@@ -654,7 +686,7 @@ void ResourceHelper::LoadLevelAssetBundleAsync(std::string_view resourcePath, Bu
     _LoadMainAssetBundleAsync(bundleName, [this, call = std::move(call),
                                            bundleName](engine::AssetBundle* b) {
         if (call) call(b);
-        if (!b && !killing_)
+        if (!b)
             engine::Log::Warning(Format1("Can not found assetbundle by name:<{0}>", bundleName));
     });
 }
@@ -692,20 +724,16 @@ void ResourceHelper::KillAllRequest() {
                 ResourceCache::RemoveBundleRef(d.get(), 1, true);
             DepenPool::Release(std::move(req->depenBundles));
         }
-        // The main bundle's own reference, taken when it arrived.
-        ResourceCache::RemoveBundleRef(req->mainRecord.get(), 1, true);
+        // The reference taken when the main bundle arrived is given back; when it was the
+        // only one, the bundle stays loaded outside the cache, where the next load of it
+        // finds it among the loaded bundles.
+        if (BundleCache* main = req->mainRecord.get()) {
+            if (main->refCount == 1) main->assetBundle.Reset();
+            ResourceCache::RemoveBundleRef(main, 1, true);
+        }
         req->mainRecord = {};
-    }
-    // Answered last, when the state is clean: a requester may start new loads at once.
-    killing_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{killing_};
-    for (auto& req : requests) {
-        if (!req->allAssetLoadedCall) continue;
-        auto cb = std::move(req->allAssetLoadedCall);
-        Guarded("KillAllRequest callback", [&] { cb(nullptr); });
+        // Dropped unanswered.
+        req->allAssetLoadedCall = nullptr;
     }
 }
 
@@ -786,7 +814,8 @@ void ResourceHelper::ProcessorExcute(std::shared_ptr<AssetLoadRequest> processor
     const std::string& name = processor->assetBundelName;
     if (IsDebug) engine::Log::Info("ProcessorExcute : " + name);
     const std::string path = PathUtils::GetAssetBundlePath(name);
-    if (!FileExists(path)) {
+    // An address is no file: on the web route the request itself finds out.
+    if (!UseWebReqLoad && !FileExists(path)) {
         if (IsDebug)
             engine::Log::Error(Format1("LoadAsync AssetBundle file:file {0} not exists!!", path));
         Deliver(*processor, nullptr);
@@ -800,10 +829,20 @@ void ResourceHelper::ProcessorExcute(std::shared_ptr<AssetLoadRequest> processor
         }
     }
     if (IsDebug) engine::Log::Info("LoadFromFileAsync : " + name);
+    std::weak_ptr<AssetLoadRequest> weak = processor;
+    if (UseWebReqLoad) {
+        processor->wwwRequest = engine::web::WebRequest::Get(path);
+        processor->wwwRequest->SetDownloadHandler(std::make_unique<BundleDownloadHandler>(name));
+        auto op = processor->wwwRequest->SendWebRequest();
+        loadingProcessorList_.push_back(processor);
+        op->OnCompleted([this, weak](engine::web::WebRequestAsyncOperation&) {
+            if (auto p = weak.lock()) OnWebLoaded(p);
+        });
+        return;
+    }
     processor->request = engine::AssetBundle::LoadFromFileAsync(path);
     _loadingAssetBundles_[name] = processor.get();
     loadingProcessorList_.push_back(processor);
-    std::weak_ptr<AssetLoadRequest> weak = processor;
     processor->request->OnCompleted([this, weak](engine::AssetBundleCreateRequest&) {
         if (auto p = weak.lock()) OnFileLoaded(p);
     });
@@ -830,6 +869,38 @@ void ResourceHelper::OnFileLoaded(const std::shared_ptr<AssetLoadRequest>& proce
         else
             engine::Log::Warning("retry get bundle failed");
     }
+    Arrived(processor, bundle);
+}
+
+void ResourceHelper::OnWebLoaded(const std::shared_ptr<AssetLoadRequest>& processor) {
+    const std::string name = processor->assetBundelName;
+    std::unique_ptr<engine::web::WebRequest> request = std::move(processor->wwwRequest);
+    engine::AssetBundle* bundle = nullptr;
+    if (request && !CoreHelper::IsWebRequestError(request.get())) {
+        if (auto* h = dynamic_cast<BundleDownloadHandler*>(request->downloadHandler()))
+            bundle = h->assetBundle();
+    }
+    // Disposed at the next pump, not from inside its own completion.
+    if (request) retiredRequests_.push_back(std::move(request));
+    if (IsDebug) engine::Log::Info("LoadFromFileAsync END: " + name);
+    std::shared_ptr<AssetLoadRequest> keep = processor;
+    loadingProcessorList_.erase(
+        std::remove(loadingProcessorList_.begin(), loadingProcessorList_.end(), processor),
+        loadingProcessorList_.end());
+    // Retried from the cache only: there is no file to fall back on.
+    if (!bundle) {
+        bundle = ResourceCache::GetBundle(name);
+        if (bundle)
+            engine::Log::Warning("retry get bundle successful:" + name);
+        else
+            engine::Log::Warning("retry get bundle failed");
+    }
+    Arrived(processor, bundle);
+}
+
+void ResourceHelper::Arrived(const std::shared_ptr<AssetLoadRequest>& processor,
+                             engine::AssetBundle* bundle) {
+    const std::string& name = processor->assetBundelName;
     if (processor->waiters.empty()) {
         if (processor->killed && bundle && ResourceCache::GetBundle(name) != bundle) {
             engine::Log::Info("AB.Unload:" + name);
@@ -896,6 +967,7 @@ void ResourceHelper::Complete(const std::shared_ptr<ResourceRequest>& request) {
 }
 
 void ResourceHelper::Update() {
+    retiredRequests_.clear();
     while (static_cast<int>(loadingProcessorList_.size()) < maxConcurrent &&
            !waitingProcessorQueue_.empty()) {
         auto p = std::move(waitingProcessorQueue_.front());

@@ -26,6 +26,7 @@
 #include "engine/assets/asset_type.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector.h"
+#include "engine/web/web_request.h"
 
 namespace engine {
 class AssetBundleManifest;
@@ -50,7 +51,8 @@ class ResourceHelper : public Singleton<ResourceHelper> {
     static constexpr int maxConcurrent = 10;
     static inline bool IsDebug = false;
     static inline bool testNewUI = false;  // read by the scripts only
-    // The browser build's web route; not available in this client (Setup refuses it).
+    // The browser build's route: the map, the manifest and the bundles are read by web
+    // request from the content root (then an address) instead of from files.
     bool UseWebReqLoad = false;
 
     // (resource path as the caller passed it, created object).
@@ -194,6 +196,7 @@ class ResourceHelper : public Singleton<ResourceHelper> {
 
   private:
     friend class Singleton<ResourceHelper>;
+    friend class SpriteCache;  // its loads hand their references over the same way
     ResourceHelper() = default;
 
     struct ResourceRequest;
@@ -202,6 +205,7 @@ class ResourceHelper : public Singleton<ResourceHelper> {
         std::string assetBundelName;
         std::vector<std::shared_ptr<ResourceRequest>> waiters;
         std::shared_ptr<engine::AssetBundleCreateRequest> request;
+        std::unique_ptr<engine::web::WebRequest> wwwRequest;  // the web route's transfer
         bool killed = false;  // nobody waits; unload on arrival unless the cache has it
     };
     // One main bundle with its dependencies.
@@ -221,6 +225,9 @@ class ResourceHelper : public Singleton<ResourceHelper> {
     void _EnqueueLoadABRequest(std::shared_ptr<AssetLoadRequest> processor);
     void ProcessorExcute(std::shared_ptr<AssetLoadRequest> processor);
     void OnFileLoaded(const std::shared_ptr<AssetLoadRequest>& processor);
+    void OnWebLoaded(const std::shared_ptr<AssetLoadRequest>& processor);
+    void Arrived(const std::shared_ptr<AssetLoadRequest>& processor, engine::AssetBundle* bundle);
+    void SetupByWebRequest(const std::string& mapPath, const std::string& manifestPath);
     void Deliver(AssetLoadRequest& processor, engine::AssetBundle* bundle);
     void OnAssetLoaded(const std::shared_ptr<ResourceRequest>& request, const std::string& abName,
                        engine::AssetBundle* bundle);
@@ -245,10 +252,10 @@ class ResourceHelper : public Singleton<ResourceHelper> {
     engine::Ref<engine::AssetBundleManifest> manifest_;
     bool noManifestLogged_ = false;
     bool pumpRegistered_ = false;
-    bool killing_ = false;
     std::vector<CreateGameObjectCallback> createGameObjectCallBack_;
     std::vector<std::shared_ptr<ResourceRequest>> resourceRequestList_;
     std::deque<std::shared_ptr<AssetLoadRequest>> waitingProcessorQueue_;
+    std::vector<std::unique_ptr<engine::web::WebRequest>> retiredRequests_;
     std::vector<std::shared_ptr<AssetLoadRequest>> loadingProcessorList_;
     StringMap<AssetLoadRequest*> _loadingAssetBundles_;
 };

@@ -140,35 +140,39 @@ void SpriteCache::LoadSpriteAsync(std::string_view resourcePath, ResourceNode* r
         return;
     }
     ResourceHelper* helper = ResourceHelper::Instance();
+    // A node destroyed before the sprite arrives gives the load's reference back.
+    const bool nodeGiven = resNode != nullptr;
     engine::Ref<ResourceNode> node(resNode);
-    auto plain = [helper, path = std::string(resourcePath), node,
+    auto plain = [helper, path = std::string(resourcePath), node, nodeGiven,
                   cb = resourceLoadedCall]() mutable {
-        helper->_LoadAsync(
-            path, engine::AssetTypeQuery::Of<Sprite>(),
-            [node, cb](engine::Object* o, engine::AssetBundle* b, const std::string& bundleName) {
-                if (cb) cb(dynamic_cast<Sprite*>(o));
-                if (b && node) node->AddAssetRef(bundleName);
-            });
+        helper->_LoadAsync(path, engine::AssetTypeQuery::Of<Sprite>(),
+                           [helper, node, nodeGiven, cb](engine::Object* o, engine::AssetBundle* b,
+                                                         const std::string& bundleName) {
+                               if (cb) cb(dynamic_cast<Sprite*>(o));
+                               if (b && nodeGiven) helper->Record(node.get(), true, bundleName);
+                           });
     };
     std::string atlasPath, spriteName;
     if (!helper->GetAtlasName(resourcePath, atlasPath, spriteName)) {
         plain();
         return;
     }
-    helper->_LoadAsync(
-        atlasPath, engine::AssetTypeQuery::Of<SpriteAtlas>(),
-        [node, spriteName, cb = std::move(resourceLoadedCall), plain = std::move(plain)](
-            engine::Object* o, engine::AssetBundle* b, const std::string& bundleName) mutable {
-            auto* atlas = dynamic_cast<SpriteAtlas*>(o);
-            if (!atlas) {
-                plain();
-                return;
-            }
-            if (b && node) node->AddAssetRef(bundleName);
-            SpriteCache* self = Instance();
-            self->registAtlasWithAb(atlas, b, bundleName);
-            if (cb) cb(self->getSpriteFromAtlas(atlas, spriteName));
-        });
+    helper->_LoadAsync(atlasPath, engine::AssetTypeQuery::Of<SpriteAtlas>(),
+                       [helper, node, nodeGiven, spriteName, cb = std::move(resourceLoadedCall),
+                        plain = std::move(plain)](engine::Object* o, engine::AssetBundle* b,
+                                                  const std::string& bundleName) mutable {
+                           auto* atlas = dynamic_cast<SpriteAtlas*>(o);
+                           if (!atlas) {
+                               plain();
+                               return;
+                           }
+                           const bool nodeGone = nodeGiven && !node;
+                           if (b && nodeGiven && !nodeGone) node->AddAssetRef(bundleName);
+                           SpriteCache* self = Instance();
+                           self->registAtlasWithAb(atlas, b, bundleName);
+                           if (cb) cb(self->getSpriteFromAtlas(atlas, spriteName));
+                           if (b && nodeGone) helper->GiveBack(bundleName);
+                       });
 }
 
 void SpriteCache::OnAtlasRequested(const std::string& atlasName, AtlasCallback callback) {

@@ -243,7 +243,8 @@ void CorvaEngineObjectEx::Bind(lua::Module& m) {
     using RayDefault = bool (*)(const Ray&, float, RaycastHit&);
     using RayFrom = bool (*)(Vector3, Vector3, float, RaycastHit&);
     lua::Class<CX>(m, "CorvaEngineObjectEx")
-        .Static("Destroy", &CX::Destroy)
+        // Anything that is not a live engine object is left alone, tables and numbers too.
+        .Static("Destroy", [](const lua::Lenient<engine::Object*>& o) { Destroy(o.value); })
         .Static("IsNull", [](const engine::Object* o) { return IsNull(o); })
         .Static("Physics_Raycast", static_cast<RayMask>(&CX::Physics_Raycast), lua::OutArgs<4>{})
         .Static("Physics_Raycast", static_cast<RayDefault>(&CX::Physics_Raycast), lua::OutArgs<3>{})

@@ -12,7 +12,7 @@
 namespace corva {
 
 class IGameClient {
-public:
+  public:
     virtual ~IGameClient() = default;
     virtual float FPS() const = 0;
     virtual void SetFPS(float v) = 0;
@@ -32,10 +32,11 @@ public:
     virtual engine::RoutineHandle StartRoutineAuto(engine::Routine routine) = 0;
     virtual void StopRoutine(engine::RoutineHandle handle) = 0;
     virtual void StopRoutine(std::string_view methodName) = 0;
+    virtual void StopRoutine(const engine::Routine& routine) = 0;
 };
 
 class IGameSetting {
-public:
+  public:
     virtual ~IGameSetting() = default;
     virtual bool SkipTutorial() const = 0;
     virtual void SetSkipTutorial(bool v) = 0;
@@ -50,14 +51,14 @@ public:
 };
 
 class GameClient {
-public:
+  public:
     // Replaces any earlier client. When the client is an engine object, the facade follows
     // its life: once it is destroyed Get() answers null, never a dangling pointer.
     static void Set(IGameClient* client);
     static IGameClient* Get();
     static IGameSetting* Setting();  // the installed client as settings, or null
 
-private:
+  private:
     static inline IGameClient* _client = nullptr;
     static inline engine::Ref<engine::Object> sOwner;
     static inline bool sTracked = false;

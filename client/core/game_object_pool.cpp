@@ -24,10 +24,6 @@ void GameObjectPool::Stamp() {
     handleTime = static_cast<float>(engine::Time::realtimeSinceStartup);
 }
 
-void GameObjectPool::Forget() {
-    if (poolSize > 0) --poolSize;
-}
-
 void GameObjectPool::SetCapacity(int initSize, int max) {
     maxSize = std::max(initSize, max);
     for (int i = 0; i < initSize; ++i) {
@@ -53,20 +49,13 @@ GameObjectPool::Record GameObjectPool::NewObjectInstance() {
 void GameObjectPool::AddObjectToPool(const Record& record) {
     Stamp();
     if (!record) return;
-    if (Dead(record)) {
-        // Made by this pool and destroyed from outside: no longer a live copy.
-        if (record->poolName == poolName) Forget();
-        return;
-    }
+    if (Dead(record)) return;  // destroyed from outside: dropped
     if (std::find(availableObjStack_.begin(), availableObjStack_.end(), record) !=
         availableObjStack_.end())
         return;
     if (onReleaseCall) onReleaseCall(record);
     // The callback may have destroyed it.
-    if (Dead(record)) {
-        if (record->poolName == poolName) Forget();
-        return;
-    }
+    if (Dead(record)) return;
     availableObjStack_.push_back(record);
     if (autoSetParent) {
         record->_tr->SetParent(poolRoot_.get(), false);
@@ -79,8 +68,7 @@ GameObjectPool::Record GameObjectPool::NextAvailableObject() {
     while (!availableObjStack_.empty()) {
         Record r = std::move(availableObjStack_.back());
         availableObjStack_.pop_back();
-        if (!Dead(r)) return r;
-        Forget();  // died while parked (a scene change): dropped, never handed out
+        if (!Dead(r)) return r;  // one that died while parked is dropped, never handed out
     }
     return NewObjectInstance();
 }
@@ -102,7 +90,6 @@ void GameObjectPool::Destroy(bool destroyRoot) {
         if (!r) continue;
         r->userData = lua::Value();
         if (r->_go) engine::Destroy(r->_go.get());
-        Forget();
     }
     availableObjStack_.clear();
     if (destroyRoot && poolRoot_) {

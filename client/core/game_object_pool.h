@@ -4,9 +4,9 @@
 // is left to the callbacks. The scripts reach named pools through ObjectPoolManager; the
 // effect pool uses this class directly and trims idle pools by `handleTime`. Main thread.
 //
-// `poolSize` counts the live copies the pool has made: it rises with every creation and
-// falls when the pool destroys a parked copy or finds one destroyed from outside, so a
-// capped pool can create again after it was trimmed or its copies died with a scene.
+// `poolSize` counts the copies the pool has made over its life and never falls, so a
+// capped pool makes at most `maxSize` copies, and after a clear it reads as in use until as
+// many records are parked again.
 
 #include <functional>
 #include <memory>
@@ -80,7 +80,6 @@ class GameObjectPool {
   private:
     static bool Dead(const Record& r) { return !r || !r->_go; }
     void Stamp();
-    void Forget();  // one made copy is gone
 
     engine::Ref<engine::Transform> poolRoot_;
     engine::Ref<engine::GameObject> template_;

@@ -15,8 +15,18 @@ const std::string& LuaConst::luaResDir() {
     return _luaResDir;
 }
 
+std::string LuaConst::luaDir() {
+    return _luaDir.empty() ? engine::Application::dataPath + "/Lua" : _luaDir;
+}
+
+std::string LuaConst::toluaDir() {
+    return _toluaDir.empty() ? engine::Application::dataPath + "/ToLua/Lua" : _toluaDir;
+}
+
 void LuaConst::Reset() {
     osDir = "Android";
+    _luaDir.clear();
+    _toluaDir.clear();
     zbsDir.clear();
     _luaResDir.clear();
     useReleaseResource = useReleaseLua = useReleaseConfig = false;
@@ -25,8 +35,10 @@ void LuaConst::Reset() {
 
 void LuaConst::Bind(lua::Module& m) {
     lua::Class<LuaConst>(m, "LuaConst")
-        .Static("luaDir", &luaDir)
-        .Static("toluaDir", &toluaDir)
+        .StaticProperty(
+            "luaDir", [] { return luaDir(); }, [](const std::string& dir) { SetLuaDir(dir); })
+        .StaticProperty(
+            "toluaDir", [] { return toluaDir(); }, [](const std::string& dir) { SetToluaDir(dir); })
         .Static("osDir", &osDir)
         .StaticProperty(
             "luaResDir", [] { return luaResDir(); },

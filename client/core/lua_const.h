@@ -10,8 +10,12 @@ namespace corva {
 
 // Script-folder settings and release switches; the scripts may read and set every field.
 struct LuaConst {
-    static inline std::string luaDir = "./Lua";
-    static inline std::string toluaDir = "./ToLua/Lua";
+    // Editor-side folders under the engine's data folder while nothing was stored, so they
+    // follow a data folder set after start; the client reads neither.
+    static std::string luaDir();
+    static void SetLuaDir(std::string dir) { _luaDir = std::move(dir); }
+    static std::string toluaDir();
+    static void SetToluaDir(std::string dir) { _toluaDir = std::move(dir); }
     // Platform folder name: the content root is persistent data + "/" + osDir + "/".
     static inline std::string osDir = "Android";
     static inline std::string zbsDir;
@@ -33,6 +37,8 @@ struct LuaConst {
 
   private:
     static inline std::string _luaResDir;
+    static inline std::string _luaDir;
+    static inline std::string _toluaDir;
 };
 
 }  // namespace corva

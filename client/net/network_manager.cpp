@@ -303,17 +303,24 @@ void NetworkManager::OnConnected(const std::string& ip, int port, bool isGameSer
 }
 
 void NetworkManager::ConnectedOnMain(std::string ip, int port, bool isGameServer, LinkTag tag) {
-    // Only this link's earlier connections are stale; other links' messages stay.
-    auto stale = [&](const Queued& q) {
-        return q.tag.link == tag.link && q.tag.generation < tag.generation;
+    // Every heart-beat and every queued message of this kind of link is dropped, older
+    // connections of this key included. Kept: this connection's own first messages, and
+    // those of connections the scripts have not been told about yet.
+    auto stale = [&](const Queued& q, bool heart) {
+        if (q.tag.link == tag.link && q.tag.generation >= tag.generation) return false;
+        if (q.tag.link != 0) {
+            auto it = announced_.find(q.tag.link);
+            if (it == announced_.end() || q.tag.generation > it->second) return false;
+        }
+        return heart || q.msg.isGameServer == isGameServer;
     };
     {
         std::lock_guard lock(heartLock_);
-        std::erase_if(msgHeartQueue_, [&](const Queued& q) { return Forget(q, stale(q)); });
+        std::erase_if(msgHeartQueue_, [&](const Queued& q) { return Forget(q, stale(q, true)); });
     }
     {
         std::lock_guard lock(msgLock_);
-        std::erase_if(msgQueue_, [&](const Queued& q) { return Forget(q, stale(q)); });
+        std::erase_if(msgQueue_, [&](const Queued& q) { return Forget(q, stale(q, false)); });
     }
     announced_[tag.link] = tag.generation;
     CorvaMain::Instance()->Notify(HubEvents::Network_OnConnected, ip, port, isGameServer);
@@ -385,8 +392,13 @@ void NetworkManager::Bind(lua::Module& m) {
         .Method("Init", &NM::Init)
         .Method("Update", &NM::Update)
         .Method("SendConnect", &NM::SendConnect)
-        .Method("SendMessage", [](NM& self, const std::string& key, int16_t op,
-                                  std::span<const uint8_t> msg) { self.SendMessage(key, op, msg); })
+        // Scripts write ops as they go on the wire (0-65535); the signed form is taken too.
+        .Method("SendMessage",
+                [](NM& self, const std::string& key, int op, std::span<const uint8_t> msg) {
+                    if (op < -32768 || op > 65535)
+                        throw lua::detail::ArgError{3, {"number", false, "number out of range"}};
+                    self.SendMessage(key, static_cast<int16_t>(static_cast<uint16_t>(op)), msg);
+                })
         .Method("Disconnect", &NM::Disconnect)
         .Method("DebugDisconnect",
                 [](NM& self, const std::string& ip, int port, int type) {

@@ -260,7 +260,9 @@ void SocketClient::Run(std::shared_ptr<Connection> conn,
     if (conn->closed) return;
     if (!ok) {
         if (timedOut) {
-            CloseCurrent(conn.get(), DisType::ConnTimeout,
+            // A connect that never completes is a connect failure; ConnTimeout is kept
+            // for the debug disconnect.
+            CloseCurrent(conn.get(), DisType::ConnException,
                          "Conn " + conn->ip + ":" + std::to_string(conn->port) + " Failed");
         } else {
             CloseCurrent(conn.get(), DisType::ConnException, error);

@@ -77,7 +77,7 @@ class SocketClient {
 
     // Set by the owner before every connect; handed along with each report.
     bool isGameServer = true;
-    // Longest wait for a connect before it fails with ConnTimeout.
+    // Longest wait for a connect before it fails with ConnException.
     std::chrono::milliseconds connectTimeout{kIoTimeout};
     // Longest a whole frame may take to send; then the link closes with Exception.
     std::chrono::milliseconds sendTimeout{kIoTimeout};

@@ -190,9 +190,7 @@ void Device::AddLocalNotification(int type, const std::string& title, const std:
     bool updated = false;
     for (LocalNotifyItem& item : LocalNotifyItems) {
         if (item.Title == title && item.Message == message) {
-            // The latest add decides everything, the type too: removing or switching off
-            // the new type must reach this item.
-            item.Type = type;
+            // Time and repetition follow the latest add; the item keeps its first type.
             item.TriggerTimeMs = trigger;
             item.IsRepeatDaily = isRepeatDaily;
             updated = true;

@@ -26,8 +26,8 @@ struct PlatformSettings {
     static inline std::string customerServiceAppId;
     static inline std::string customerServiceDomain;
     static inline std::string customerServiceAppKey;
-    // What the desktop's missing native side answers for the expansion-file folder; none
-    // by default, as a desktop has no such folder.
+    // What the desktop's missing native side answers for the expansion-file folder; unset,
+    // it answers the shipped content folder.
     static inline std::optional<std::string> desktopObbFolder;
 
     // Reads a JSON object whose members name the fields above ("ipLocationHost", ...).

@@ -237,9 +237,11 @@ void SDKInterfaceIOS::Init() {
 // ---- other platforms ----
 
 JValue SDKInterfacePC::SDKAsk(std::string_view funcName, const JString&, JType answer) {
-    // The desktop's stand-in for the native side's expansion-file folder.
-    if (funcName == "getObbPath" && answer == JType::String && PlatformSettings::desktopObbFolder)
-        return *PlatformSettings::desktopObbFolder;
+    // The desktop's stand-in for the native side's expansion-file folder: the configured
+    // one, else the shipped content folder, where a desktop build keeps its packages.
+    if (funcName == "getObbPath" && answer == JType::String)
+        return PlatformSettings::desktopObbFolder.value_or(
+            engine::Application::streamingAssetsPath);
     return DefaultAnswer(answer);
 }
 

@@ -17,19 +17,13 @@ SignInReceiver::SignInReceiver() {
 }
 
 bool SignInReceiver::signInPending() const {
-    return sPending.get() == this;
+    return sLatest.get() == this;
 }
 
 void SignInReceiver::_BeginSignIn(Callback success, Callback failed) {
-    if (SignInReceiver* other = sPending.get(); other && other != this) {
-        engine::Log::Warning(
-            "a sign-in of another provider was still waiting; its answer is dropped");
-        other->onLoginSuccessed = nullptr;
-        other->onLoginFailed = nullptr;
-    }
     onLoginSuccessed = std::move(success);
     onLoginFailed = std::move(failed);
-    sPending = this;
+    sLatest = this;
 }
 
 void SignInReceiver::OnSuccessCallback(const std::string& payload) {
@@ -40,15 +34,14 @@ void SignInReceiver::OnFailedCallback(const std::string& payload) {
 }
 
 void SignInReceiver::_Answer(bool success, const std::string& payload) {
-    if (!signInPending()) return;
-    // One answer per request: the callbacks are taken before they run.
-    Callback ok = std::move(onLoginSuccessed);
-    Callback fail = std::move(onLoginFailed);
-    onLoginSuccessed = nullptr;
-    onLoginFailed = nullptr;
-    sPending = nullptr;
-    const Callback& cb = success ? ok : fail;
-    if (cb) cb(payload);
+    Callback cb = success ? onLoginSuccessed : onLoginFailed;  // it may replace itself
+    if (!cb) return;
+    // Both providers hear every answer; while the other provider's request is the latest
+    // and it can take this answer, the answer is its own (no WeChat code to Google).
+    if (SignInReceiver* latest = sLatest.get();
+        latest && latest != this && (success ? latest->onLoginSuccessed : latest->onLoginFailed))
+        return;
+    cb(payload);
 }
 
 void SignInReceiver::_CallJava(std::string_view javaClass, std::string_view method,

@@ -1,9 +1,9 @@
 #pragma once
 // Sign-in bridges to the maker's Java classes. Both components sit on the receiver object
 // "_PluginsMsgReceiver", whose name the Java side addresses its answers to; the answer
-// messages "OnSuccessCallback" and "OnFailedCallback" reach both. An answer belongs to the
-// provider whose sign-in is pending (the latest request), goes to its stored callbacks once,
-// and clears them; the other component ignores it.
+// messages "OnSuccessCallback" and "OnFailedCallback" reach both. Each calls its stored
+// callback, which stays for later answers, unless the other provider made the latest
+// request and has a callback for the answer: then the answer is that provider's alone.
 
 #include <functional>
 #include <string>
@@ -44,7 +44,7 @@ class SignInReceiver : public engine::Component {
 
   protected:
     SignInReceiver();
-    // Stores the request's callbacks and makes this provider the pending one.
+    // Stores the request's callbacks and makes this provider the latest asked.
     void _BeginSignIn(Callback success, Callback failed);
     // "Instance" of the Java class, then the method on it; both handles released after.
     static void _CallJava(std::string_view javaClass, std::string_view method,
@@ -52,7 +52,7 @@ class SignInReceiver : public engine::Component {
 
   private:
     void _Answer(bool success, const std::string& payload);
-    static inline engine::Ref<SignInReceiver> sPending;
+    static inline engine::Ref<SignInReceiver> sLatest;
 };
 
 class GoogleSignInHelper final : public SignInReceiver {

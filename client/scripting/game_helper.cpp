@@ -77,7 +77,11 @@ void GameHelper::Bind(lua::Module& m) {
                     }
                     return lua::Value::At(L, -1);
                 })
-        .Static("PlayAudio2D", [](const std::string& key) { PlayAudio2D(key); })
+        // Null or not a text: no sound.
+        .Static("PlayAudio2D",
+                [](const lua::Lenient<std::string>& key) {
+                    if (key.given) PlayAudio2D(key.value);
+                })
         .Static("GameGC", &GameHelper::GameGC)
         .Static("DelayedCall",
                 [](float delayS, const lua::Function<void()>& cb) {

@@ -207,7 +207,8 @@ class GameHelper {
         std::function<void(engine::Texture2D* texture, const std::string& name)> add;
     };
     static inline PictureCache pictureCache;
-    // The cache key of a URL without a picture name: a digest of the whole URL.
+    // The cache name of a URL: its file name (after the last "/") less the text from its
+    // last dot, the name the scripts' picture loads use.
     static std::string PictureKey(std::string_view url);
 
     static void Bind(lua::Module& m);

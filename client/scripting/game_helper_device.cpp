@@ -76,7 +76,7 @@ std::string PictureFolder() {
 
 // A plain file name: no separators, no "..", nothing empty.
 bool IsPictureName(std::string_view name) {
-    if (name.empty() || name.find("..") != std::string_view::npos) return false;
+    if (name.empty() || name == "." || name.find("..") != std::string_view::npos) return false;
     for (char c : name) {
         if (c == '/' || c == '\\' || c == ':' || c == '\0') return false;
     }
@@ -303,7 +303,10 @@ void GameHelper::PostJsonSync(std::string_view url, std::string_view jsonData,
 }
 
 std::string GameHelper::PictureKey(std::string_view url) {
-    return CoreHelper::GetMD5(url);
+    std::string_view name = url.substr(url.find_last_of('/') + 1);
+    if (const size_t dot = name.find_last_of('.'); dot != std::string_view::npos)
+        name = name.substr(0, dot);
+    return std::string(name);
 }
 
 void GameHelper::DownloadTextureToULR(std::string_view url,
@@ -313,17 +316,25 @@ void GameHelper::DownloadTextureToULR(std::string_view url,
         engine::Log::Info("The url is empty!!!!!!!!!!!!!!!!!!!!!!");
         return;
     }
-    const std::string key = PictureKey(url);
-    if (engine::Texture2D* cached = LoadPicture(key)) {
-        if (callBack) callBack(cached);
-        return;
+    // The URL's own cache name; one that is no plain file name is neither read nor written.
+    std::optional<std::string> key = PictureKey(url);
+    if (!IsPictureName(*key)) {
+        engine::Log::Error("DownloadTextureToULR: refused picture name \"" + *key + "\" of " +
+                           std::string(url));
+        key.reset();
     }
-    // A picture file that would not load is damaged: drop it so the download replaces it.
-    std::error_code ec;
-    const fs::path file = PictureFolder() + key;
-    if (fs::exists(file, ec)) {
-        engine::Log::Warning("ImageBuffer: removed the damaged picture " + file.string());
-        fs::remove(file, ec);
+    if (key) {
+        if (engine::Texture2D* cached = LoadPicture(*key)) {
+            if (callBack) callBack(cached);
+            return;
+        }
+        // A picture file that would not load is damaged: drop it so the download replaces it.
+        std::error_code ec;
+        const fs::path file = PictureFolder() + *key;
+        if (fs::exists(file, ec)) {
+            engine::Log::Warning("ImageBuffer: removed the damaged picture " + file.string());
+            fs::remove(file, ec);
+        }
     }
     std::optional<std::string> storeAs = key;
     if (picName) {
@@ -374,11 +385,8 @@ void GameHelper::BindDevice(lua::Module& m) {
         .Static("GetIP", &GameHelper::GetIP)
         // Cameras pass through untouched: the capture renders nothing yet.
         .Static("CameraCapture",
-                [](const lua::Value&, const lua::Value&, const lua::Value&, const lua::Table& r,
-                   const std::string& filePath) {
-                    const engine::Rect rect{
-                        r.Get<float>("x").value_or(0), r.Get<float>("y").value_or(0),
-                        r.Get<float>("width").value_or(0), r.Get<float>("height").value_or(0)};
+                [](const lua::Value&, const lua::Value&, const lua::Value&,
+                   const engine::Rect& rect, const std::string& filePath) {
                     return CameraCapture(nullptr, nullptr, nullptr, rect, filePath);
                 })
         .Static("PostSync",
@@ -387,9 +395,10 @@ void GameHelper::BindDevice(lua::Module& m) {
         .Static("PostJsonSync", [](const std::string& url, const std::string& json,
                                    const PostCallback& cb) { PostJsonSync(url, json, cb); })
         .Static("DownloadTextureToULR",
-                [](const std::string& url, const std::function<void(engine::Texture2D*)>& cb,
+                [](const lua::Lenient<std::string>& url,
+                   const std::function<void(engine::Texture2D*)>& cb,
                    const std::optional<std::string>& picName) {
-                    DownloadTextureToULR(url, cb, picName);
+                    DownloadTextureToULR(url.value, cb, picName);  // null: the empty-url line
                 })
         .Static("GoogleSignIn", [](const std::string& id,
                                    const std::function<void(std::shared_ptr<SignInTask>)>& next) {

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "client/content/content_game_helper.h"
+#include "client/content/obb_folder.h"
 #include "client/content/resource_helper.h"
 #include "client/core/core_helper.h"
 #include "client/scripting/game_helper.h"
@@ -96,7 +97,8 @@ bool Allowed(std::string_view member, std::string_view path) {
         for (const std::string& root :
              {engine::Application::persistentDataPath, engine::Application::temporaryCachePath,
               engine::Application::streamingAssetsPath,
-              fs::path(data).is_absolute() ? data : std::string()}) {
+              fs::path(data).is_absolute() ? data : std::string(),
+              ObbFolder::Get().value_or(std::string())}) {
             if (!root.empty() && IsUnder(target, Resolved(root))) {
                 ok = true;
                 break;
@@ -582,10 +584,14 @@ void GameHelper::BindFiles(lua::Module& m) {
         .Static("LoadGOFromResource",
                 [](const std::string& name) { return LoadGOFromResource(name); })
         .Static("LoadVornWarLevel", [](const std::string& p) { return LoadVornWarLevel(p); })
-        .Static("IsFileExists", [](const std::string& p) { return IsFileExists(p); })
-        .Static("IsDirExists", [](const std::string& p) { return IsDirExists(p); })
+        // A null path answers false, as an empty one does.
+        .Static("IsFileExists",
+                [](const lua::Lenient<std::string>& p) { return p.given && IsFileExists(p.value); })
+        .Static("IsDirExists",
+                [](const lua::Lenient<std::string>& p) { return p.given && IsDirExists(p.value); })
         .Static("DeleteFile", [](const std::string& p) { return DeleteFile(p); })
-        .Static("CreateDir", [](const std::string& p) { return CreateDir(p); })
+        .Static("CreateDir",
+                [](const lua::Lenient<std::string>& p) { return p.given && CreateDir(p.value); })
         .Static("CreateDirByFilePath", [](const std::string& p) { return CreateDirByFilePath(p); })
         .Static("FileCopy", [](const std::string& src, const std::string& dest,
                                bool overwrite) { FileCopy(src, dest, overwrite); })

@@ -42,6 +42,16 @@ GameMain* FirstScene::Build(const std::function<void(GameMain&)>& author) {
                 image->transform()->SetParent(root.transform(), false);
             });
     }
+    if (!engine::Resources::Has(ExitGameUI::kTemplate)) {
+        engine::Resources::RegisterTemplate(
+            std::string(ExitGameUI::kTemplate), [](engine::GameObject& root) {
+                engine::GameObject* bg = engine::GameObject::CreateUI("Bg");
+                bg->transform()->SetParent(root.transform(), false);
+                for (const char* name : {"Text", "Button_close", "Button_sure"})
+                    engine::GameObject::CreateUI(name)->transform()->SetParent(bg->transform(),
+                                                                               false);
+            });
+    }
     LuaClient::binder = &BindClientClasses;
     // Downloaded pictures share the native tools' "ImageBuffer" cache.
     GameHelper::pictureCache = {

@@ -1,11 +1,14 @@
 #include "client/startup/game_main.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "client/content/path_utils.h"
 #include "client/content/resource_helper.h"
 #include "client/core/debug.h"
+#include "client/core/debug_clock.h"
 #include "client/core/lua_const.h"
 #include "client/core/main_thread_action_queue.h"
 #include "client/platform/data_report_utils.h"
@@ -262,10 +265,47 @@ void GameMain::OnApplicationFocus(bool focused) {
     PrivateTools::GetInstance()->onApplicationFocusToLua(focused);
 }
 
+void GameMain::OnLog(std::string_view logMessage, std::string_view stackTrace,
+                     engine::LogType logType) {
+    const std::string text =
+        "condition:" + std::string(logMessage) + "\n, stackTrace:" + std::string(stackTrace) + "\n";
+    using Core::Corva::Debug;
+    switch (logType) {
+        case engine::LogType::Error:
+        case engine::LogType::Exception:
+            Debug::LogError(text);
+            break;
+        case engine::LogType::Warning:
+            Debug::LogWarning(text);
+            break;
+        default:
+            Debug::Log(text);
+            break;
+    }
+}
+
+void GameMain::OnLogMessageReceived(std::string_view logMessage, std::string_view stackTrace,
+                                    engine::LogType logType) {
+    if (IsWebGLRuntime) {
+        OnLog(logMessage, stackTrace, logType);
+        return;
+    }
+    if (logType != engine::LogType::Error && logType != engine::LogType::Assert &&
+        logType != engine::LogType::Exception)
+        return;
+    if (errorLogPath.empty()) return;
+    const LocalDateTime t = LocalClock::Now();
+    char head[64];
+    std::snprintf(head, sizeof head, "\n\n--------Error: %04d-%02d-%02d %02d:%02d:%02d--------\n",
+                  t.year, t.month, t.day, t.hour, t.minute, t.second);
+    std::ofstream out(errorLogPath, std::ios::binary | std::ios::app);
+    out << head << logMessage << stackTrace;
+}
+
 void GameMain::OnDestroy() {
     std::error_code ec;
     if (std::filesystem::is_directory("Assets/Lua", ec))
-        LuaConst::luaDir = engine::Application::dataPath + "/Lua";
+        LuaConst::SetLuaDir(engine::Application::dataPath + "/Lua");
     startup::GameManager::GetInstance()->OnDestroy();
     if (instance == this) instance = nullptr;
 }
@@ -294,6 +334,9 @@ void GameMain::StopRoutine(engine::RoutineHandle handle) {
 }
 void GameMain::StopRoutine(std::string_view methodName) {
     Component::StopRoutine(methodName);
+}
+void GameMain::StopRoutine(const engine::Routine& routine) {
+    Component::StopRoutine(routine);
 }
 
 template <class D>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/core/game_client.h"
+#include "engine/core/log.h"
 #include "engine/math/color.h"
 #include "engine/math/vector.h"
 #include "engine/scene/component.h"
@@ -131,6 +132,14 @@ class GameMain : public engine::Component, public IGameClient, public IGameSetti
     // The destruction step; public, so other code may run it too.
     void OnDestroy() override;
 
+    // The engine-log hook: on the web runtime the line goes to the diagnostics console;
+    // elsewhere errors, assertions and exceptions are appended to the error log file, when
+    // one is named. Nothing attaches it to the engine's log.
+    void OnLogMessageReceived(std::string_view logMessage, std::string_view stackTrace,
+                              engine::LogType logType);
+    static void OnLog(std::string_view logMessage, std::string_view stackTrace,
+                      engine::LogType logType);
+
     // ---- IGameClient ----
     float FPS() const override { return fps_; }
     void SetFPS(float v) override { fps_ = v; }
@@ -150,6 +159,7 @@ class GameMain : public engine::Component, public IGameClient, public IGameSetti
     engine::RoutineHandle StartRoutineAuto(engine::Routine routine) override;
     void StopRoutine(engine::RoutineHandle handle) override;
     void StopRoutine(std::string_view methodName) override;
+    void StopRoutine(const engine::Routine& routine) override;
 
     // ---- IGameSetting ----
     bool SkipTutorial() const override { return skipTutorial; }
@@ -178,6 +188,7 @@ class GameMain : public engine::Component, public IGameClient, public IGameSetti
     float deviceScreenH_ = 0;
     float _deltaTime = 0;
     float _lastFreshLowFPS = 0;
+    std::string errorLogPath;
 };
 
 }  // namespace corva

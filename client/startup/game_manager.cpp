@@ -11,12 +11,16 @@
 
 #include "client/audio/audio_manager.h"
 #include "client/combat/skill_manager.h"
+#include "client/content/bundle_download_handler.h"
 #include "client/content/content_game_helper.h"
+#include "client/content/obb_folder.h"
 #include "client/content/packages/assets_util.h"
 #include "client/content/packages/decompressed_ui.h"
 #include "client/content/packages/zip.h"
 #include "client/content/packages/zip_file_list.h"
 #include "client/content/path_utils.h"
+#include "client/content/resource_helper.h"
+#include "client/content/text_maps.h"
 #include "client/core/core_helper.h"
 #include "client/core/corva_main.h"
 #include "client/core/game_client.h"
@@ -25,6 +29,7 @@
 #include "client/platform/sdk_interface.h"
 #include "client/scripting/lua_client.h"
 #include "client/startup/canvas_scaler.h"
+#include "client/startup/game_main.h"
 #include "client/startup/startup_seams.h"
 #include "client/units/controller_manager.h"
 #include "engine/assets/asset_bundle.h"
@@ -33,6 +38,7 @@
 #include "engine/core/time.h"
 #include "engine/scene/transform.h"
 #include "engine/tween/tween.h"
+#include "engine/web/web_request.h"
 #include "lua/binder.h"
 
 namespace corva::startup {
@@ -121,8 +127,26 @@ bool ExitGameUI::Open(const std::string& text) {
     }
     go->transform()->SetParent(canvas->transform(), false);
     _go = go;
-    text_ = text;
+    engine::Transform* panel = go->transform()->Find("Bg");
+    barPanel = engine::Ref<engine::GameObject>(panel ? panel->gameObject() : nullptr);
+    tiptext_.clear();
+    if (panel && panel->Find("Text")) tiptext_ = text;
     return true;
+}
+
+engine::GameObject* ExitGameUI::Button(std::string_view name) const {
+    engine::GameObject* panel = barPanel.get();
+    if (!panel || !_go) return nullptr;
+    engine::Transform* t = panel->transform()->Find(name);
+    return t ? t->gameObject() : nullptr;
+}
+
+void ExitGameUI::ClickClose() {
+    if (Button("Button_close")) Close();
+}
+
+void ExitGameUI::ClickSure() {
+    if (Button("Button_sure")) Confirm();
 }
 
 void ExitGameUI::Close() {
@@ -239,13 +263,64 @@ engine::Routine GameManager::Start() {
         NetworkManager::GetInstance()->Init();
         ControllerManager::GetInstance()->Init();
         SkillManager::GetInstance()->Init();
-        CheckObbRes();
+        if (GameMain::IsWebGLRuntime)
+            RunOnClient(_PredownloadWebGL());
+        else
+            CheckObbRes();
         co_await engine::NextFrame{};
 
         co_await engine::NextFrame{};
     } catch (const std::exception& e) {
         Fail(std::string("the start-up routine failed: ") + e.what());
     }
+}
+
+engine::Routine GameManager::_PredownloadWebGL() {
+    const std::string web = engine::Application::streamingAssetsPath + "/WebGL/";
+    PathUtils::SetVersoinRoot(web);
+    ResourceHelper* loader = ResourceHelper::Instance();
+    loader->UseWebReqLoad = true;
+    loader->Setup();
+    co_await engine::NextFrame{};
+
+    const std::string url = web + "lua.corva3d";
+    std::unique_ptr<engine::web::WebRequest> request = engine::web::WebRequest::Get(url);
+    request->SetDownloadHandler(std::make_unique<BundleDownloadHandler>("lua"));
+    request->SetTimeout(10);
+    auto op = request->SendWebRequest();
+    engine::Log::Error("_PredownloadWebGL:Start:" + url);
+    co_await engine::NextFrame{};
+    while (!op->isDone()) {
+        const float p = request->downloadProgress();
+        engine::Log::Info("_PredownloadWebGL:Progress:" + url + ":" + FormatText("{0}", {p}));
+        Screen().UpdateProgress(p / 5);
+        co_await engine::NextFrame{};
+    }
+    engine::Log::Info("_PredownloadWebGL:End:" + url);
+    engine::Ref<engine::AssetBundle> scripts;
+    if (CoreHelper::IsWebRequestError(request.get())) {
+        engine::Log::Error("Load:" + url + " error:" + request->error());
+    } else if (auto* h = dynamic_cast<BundleDownloadHandler*>(request->downloadHandler())) {
+        scripts = engine::Ref<engine::AssetBundle>(h->assetBundle());
+    }
+    request.reset();
+    co_await engine::NextFrame{};
+
+    TextMaps::Instance()->InitDataAsync(
+        web + "Data/index.json",
+        [](int count, int maxCount, float progress) {
+            if (maxCount > 0) Screen().UpdateProgress((count + progress) / maxCount * 4 / 5);
+        },
+        [this, scripts](bool error) {
+            engine::Log::Info("Load Data End!");
+            Screen().UpdateProgress(1);
+            if (error) {
+                engine::Log::Error("Load Data Error!");
+                Fail("the web runtime's data could not be loaded");
+                return;
+            }
+            InitLuaEngine(scripts.get());
+        });
 }
 
 void GameManager::CheckObbRes() {
@@ -266,9 +341,9 @@ void GameManager::OnShippedList(const ZipFileList* list) {
     }
     const ZipFileList shipped = *list;
     const auto stored = ReadPersistentList();
-    StartupSeams::JString folder =
-        StartupSeams::obbPath ? StartupSeams::obbPath() : SDKInterface::GetInstance()->GetObbPath();
-    const bool haveFolder = folder && !folder->empty();
+    // The same folder the unpacking reads the expansion file from.
+    const std::optional<std::string> folder = ObbFolder::Get();
+    const bool haveFolder = folder.has_value();
     const std::string obbFile = haveFolder ? *folder + "/" + shipped.obbName : std::string();
     std::error_code ec;
     if (stored && stored->md5 == shipped.md5) {
@@ -355,10 +430,10 @@ void GameManager::CheckBaseResource() {
         true);
 }
 
-void GameManager::InitLuaEngine() {
+void GameManager::InitLuaEngine(engine::AssetBundle* scripts) {
     engine::Log::Info("InitLuaEngine!");
     sLuaEngineStarted = true;
-    CorvaMain::Instance()->Notify(HubEvents::Logic_InitLuaEngine, nullptr);
+    CorvaMain::Instance()->Notify(HubEvents::Logic_InitLuaEngine, scripts);
     // A game whose scripts did not start is dead: say so instead of closing the screen onto
     // nothing.
     if (!LuaClient::IsCreated()) {
@@ -372,11 +447,12 @@ void GameManager::InitLuaEngine() {
         }
         Fail(why);
     }
+    // Closed after a failed "Main" too: the failure is logged and ends a headless run.
     engine::tween::Tweens::DelayedCall(
         kStepDelay,
         [] {
             auto& ui = DecompressedUI::GetInstance();
-            if (ui.isOpen() && !failed()) {
+            if (ui.isOpen()) {
                 ui.Close();
                 engine::Log::Info("Splash close!!");
             }
@@ -444,6 +520,14 @@ void GameManager::Bind(lua::Module& m) {
         .Static("RemoveFixedUpdateDelegate", [](F f) { RemoveFixedUpdateDelegate(FromLua(f)); })
         .Method("RemoveFixedUpdateDelegate",
                 [](GameManager&, F f) { RemoveFixedUpdateDelegate(FromLua(f)); })
+        // Nothing for a missing list of canvases.
+        .Method(
+            "SetResolution",
+            [](GameManager& self, const std::optional<std::vector<engine::GameObject*>>& canvases) {
+                if (canvases) self.SetResolution(*canvases);
+            })
+        // The start-up routine, run on the entry component as at launch.
+        .Method("Start", [](GameManager& self) { RunOnClient(self.Start()); })
         .Method("ShowSplash", &GameManager::ShowSplash)
         .Method("DelayedCheckBaseResource", &GameManager::DelayedCheckBaseResource)
         .Method("CheckBaseResource", &GameManager::CheckBaseResource)

@@ -23,6 +23,10 @@ namespace lua {
 class Module;
 }
 
+namespace engine {
+class AssetBundle;
+}
+
 namespace corva {
 struct ZipFileList;
 }
@@ -52,14 +56,23 @@ class ExitGameUI {
     engine::Routine GetLimits();
     void CheckLimits();
 
+    // A click on the panel's buttons: "Button_close" closes, "Button_sure" confirms. Until
+    // the toolkit brings real buttons, a click reaches only a button the dialog has.
+    void ClickClose();
+    void ClickSure();
+
     bool flag = false;
     bool isGetLimits = false;
     engine::GameObject* gameObject() const { return _go.get(); }
-    const std::string& text() const { return text_; }
+    // The text shown on "Bg/Text".
+    const std::string& text() const { return tiptext_; }
 
   private:
+    engine::GameObject* Button(std::string_view name) const;
+
     engine::Ref<engine::GameObject> _go;
-    std::string text_;
+    engine::Ref<engine::GameObject> barPanel;
+    std::string tiptext_;
 };
 
 class GameManager : public UpdateRegistration {
@@ -106,10 +119,14 @@ class GameManager : public UpdateRegistration {
     friend struct std::default_delete<GameManager>;
 
     void CheckObbRes();
+    // The web runtime's content step: the loader switched to web requests, the script
+    // bundle and the data bundles fetched, then the scripts started.
+    engine::Routine _PredownloadWebGL();
     void OnShippedList(const ZipFileList* list);
     engine::Routine VerifyLocalObbFile(std::string path, std::string sourceMd5, bool isFileExist,
                                        std::function<void(bool)> callback);
-    void InitLuaEngine();
+    // Starts the scripts; `scripts` is the bundle holding them, when they come in one.
+    void InitLuaEngine(engine::AssetBundle* scripts = nullptr);
     void Fail(const std::string& reason);
 
     static inline std::string sFailure;

@@ -1,5 +1,8 @@
 #include "client/startup/launcher.h"
 
+#include "client/content/obb_folder.h"
+#include "client/content/packages/update_manager.h"
+#include "client/platform/sdk_interface.h"
 #include "client/scripting/vexa_wrap.h"
 #include "client/startup/game_manager.h"
 #include "lua/describe.h"
@@ -8,10 +11,14 @@ namespace corva {
 
 void Launcher::Awake() {
     VexaWrap::Instance();
-    // At the quit event the router ends start-up's work: every network link is closed.
+    // At the quit event the router ends start-up's work: the hot-update downloader stops,
+    // then every network link is closed.
+    VexaWrap::quitSteps.finishHotUpdate = [] { UpdateManager::GetInstance().OnFinish(); };
     VexaWrap::quitSteps.destroyGameManager = [] {
         startup::GameManager::GetInstance()->OnDestroy();
     };
+    // The native SDK bridge says where the expansion file lies, for every reader.
+    ObbFolder::SetSource([] { return SDKInterface::GetInstance()->GetObbPath(); });
 }
 
 void Launcher::Start() {

@@ -1,6 +1,6 @@
 #pragma once
 // The few outside doors of start-up, each a replaceable callable: the native SDK's calls,
-// the expansion-file folder and download, and the European-Union check. Empty means the
+// the expansion-file download, and the European-Union check. Empty means the
 // real service; tests install recorders. Main thread only.
 
 #include <functional>
@@ -17,8 +17,6 @@ struct StartupSeams {
 
     // A native SDK call without an answer.
     static inline std::function<void(std::string_view funcName, const JString& json)> sdkCall;
-    // The folder of the expansion files; nothing where there is no native side.
-    static inline std::function<JString()> obbPath;
     // Downloads and checks the expansion file; the start-up runs the routine on the client.
     static inline std::function<engine::Routine(
         std::string url, std::string target, std::string md5, std::function<void(float)> progress,
@@ -29,7 +27,6 @@ struct StartupSeams {
 
     static void Reset() {
         sdkCall = nullptr;
-        obbPath = nullptr;
         loadObb = nullptr;
         checkIsEU = nullptr;
     }

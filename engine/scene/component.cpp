@@ -11,7 +11,9 @@ namespace engine {
 Component::Component() = default;
 Component::~Component() = default;
 
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+Transform* Component::transform() const {
+    return gameObject_ ? gameObject_->transform() : nullptr;
+}
 
 bool Component::isActiveAndEnabled() const {
     return alive() && enabled_ && gameObject_ && gameObject_->activeInHierarchy();
@@ -43,16 +45,25 @@ RoutineHandle Component::StartRoutine(Routine routine) {
 RoutineHandle Component::StartRoutine(std::string_view method, std::any arg) {
     auto it = routines_.find(std::string(method));
     if (it == routines_.end()) {
-        Log::Error("Coroutine '" + std::string(method) + "' couldn't be started: no such method on " +
-                   std::string(TypeName()));
+        Log::Error("Coroutine '" + std::string(method) +
+                   "' couldn't be started: no such method on " + std::string(TypeName()));
         return {};
     }
     return detail::Routines::Get().Start(this, it->second(arg), std::string(method));
 }
 
-void Component::StopRoutine(RoutineHandle handle) { detail::Routines::Get().Stop(this, handle); }
-void Component::StopRoutine(std::string_view method) { detail::Routines::Get().Stop(this, method); }
-void Component::StopAllRoutines() { detail::Routines::Get().StopAll(this); }
+void Component::StopRoutine(RoutineHandle handle) {
+    detail::Routines::Get().Stop(this, handle);
+}
+void Component::StopRoutine(std::string_view method) {
+    detail::Routines::Get().Stop(this, method);
+}
+void Component::StopRoutine(const Routine& routine) {
+    detail::Routines::Get().StopSerial(this, routine.serial());
+}
+void Component::StopAllRoutines() {
+    detail::Routines::Get().StopAll(this);
+}
 
 void Component::RegisterRoutine(std::string name, RoutineFactory factory) {
     routines_[std::move(name)] = std::move(factory);

@@ -17,7 +17,7 @@ class GameObject;
 class Transform;
 
 class Component : public Object {
-public:
+  public:
     Component();
     ~Component() override;
 
@@ -48,6 +48,7 @@ public:
     RoutineHandle StartRoutine(std::string_view method, std::any arg = {});
     void StopRoutine(RoutineHandle handle);
     void StopRoutine(std::string_view method);
+    void StopRoutine(const Routine& routine);  // the one started from that routine object
     void StopAllRoutines();
 
     // Routines reachable by method name (there is no reflection in C++).
@@ -59,7 +60,7 @@ public:
     void RegisterMessage(std::string name, MessageHandler handler);
     bool HandleMessage(const std::string& name, const std::string& arg);
 
-private:
+  private:
     friend class GameObject;
     friend class Player;
     friend struct detail::World;

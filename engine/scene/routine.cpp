@@ -65,6 +65,11 @@ Promise::Awaiter Promise::await_transform(Routine&& child) {
     return {this, std::move(wait)};
 }
 
+Routine::Routine(Handle h) : handle_(h) {
+    static uint64_t sNextSerial = 0;
+    if (h) serial_ = ++sNextSerial;
+}
+
 namespace detail {
 
 Routines& Routines::Get() {
@@ -84,6 +89,7 @@ RoutineHandle Routines::Start(Component* owner, Routine routine, std::string met
     e->id = nextId_++;
     e->owner = owner;
     e->method = std::move(method);
+    e->serial = routine.serial();
     e->stack.push_back(routine.Release());
     Entry* raw = e.get();
     entries_.push_back(std::move(e));
@@ -137,7 +143,9 @@ bool Routines::Advance(Entry& e, bool endOfFrame) {
             case RoutineWait::Kind::EndOfFrame:
                 due = endOfFrame && (!w.nextEndOfFrame || laterFrame);
                 break;
-            case RoutineWait::Kind::NextFrame: due = !endOfFrame && laterFrame; break;
+            case RoutineWait::Kind::NextFrame:
+                due = !endOfFrame && laterFrame;
+                break;
             case RoutineWait::Kind::ScaledTime:
                 due = !endOfFrame && laterFrame && Time::time >= w.until;
                 break;
@@ -147,7 +155,8 @@ bool Routines::Advance(Entry& e, bool endOfFrame) {
             case RoutineWait::Kind::Condition:
                 due = !endOfFrame && laterFrame && (!w.condition || w.condition());
                 break;
-            case RoutineWait::Kind::Child: break;
+            case RoutineWait::Kind::Child:
+                break;
         }
         if (!due) return true;
         top.resume();
@@ -180,12 +189,19 @@ void Routines::Step(bool endOfFrame) {
     sInEndOfFrameStep = outerEndOfFrame;
     --depth_;
     if (depth_ == 0)
-        std::erase_if(entries_, [](auto& e) { return e->stopped && !e->running && e->stack.empty(); });
+        std::erase_if(entries_,
+                      [](auto& e) { return e->stopped && !e->running && e->stack.empty(); });
 }
 
 void Routines::Stop(Component* owner, RoutineHandle handle) {
     for (auto& e : entries_)
         if (e->id == handle.id && e->owner.get() == owner) Destroy(*e);
+}
+
+void Routines::StopSerial(Component* owner, uint64_t serial) {
+    if (serial == 0) return;
+    for (auto& e : entries_)
+        if (e->serial == serial && e->owner.get() == owner) Destroy(*e);
 }
 
 void Routines::Stop(Component* owner, std::string_view method) {

@@ -45,15 +45,15 @@ class Routine;
 struct RoutineWait {
     enum class Kind { NextFrame, ScaledTime, RealTime, EndOfFrame, Condition, Child };
     Kind kind = Kind::NextFrame;
-    double until = 0;        // time for the two time kinds
-    int64_t frame = 0;       // frame of suspension: never resume in the same frame
+    double until = 0;             // time for the two time kinds
+    int64_t frame = 0;            // frame of suspension: never resume in the same frame
     bool nextEndOfFrame = false;  // asked for inside an end-of-frame step
     std::function<bool()> condition;
     std::coroutine_handle<> child;  // a nested routine run in place
 };
 
 class Routine {
-public:
+  public:
     struct promise_type {
         RoutineWait wait;
         std::exception_ptr error;
@@ -86,12 +86,16 @@ public:
 
         // Any asynchronous operation with isDone(), held by pointer or shared pointer.
         template <class T>
-            requires requires(const T& t) { { t.isDone() } -> std::convertible_to<bool>; }
+        requires requires(const T& t) {
+            { t.isDone() } -> std::convertible_to<bool>;
+        }
         Awaiter await_transform(const std::shared_ptr<T>& op) {
             return await_transform(WaitUntil{[op] { return op->isDone(); }});
         }
         template <class T>
-            requires requires(const T& t) { { t.isDone() } -> std::convertible_to<bool>; }
+        requires requires(const T& t) {
+            { t.isDone() } -> std::convertible_to<bool>;
+        }
         Awaiter await_transform(T* op) {
             return await_transform(WaitUntil{[op] { return op->isDone(); }});
         }
@@ -100,12 +104,14 @@ public:
     using Handle = std::coroutine_handle<promise_type>;
 
     Routine() = default;
-    explicit Routine(Handle h) : handle_(h) {}
-    Routine(Routine&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
+    explicit Routine(Handle h);
+    // A moved-from routine keeps its serial, so the object it was started from can stop it.
+    Routine(Routine&& o) noexcept : handle_(std::exchange(o.handle_, {})), serial_(o.serial_) {}
     Routine& operator=(Routine&& o) noexcept {
         if (this != &o) {
             Reset();
             handle_ = std::exchange(o.handle_, {});
+            serial_ = o.serial_;
         }
         return *this;
     }
@@ -113,13 +119,16 @@ public:
 
     bool valid() const { return static_cast<bool>(handle_); }
     Handle Release() { return std::exchange(handle_, {}); }
+    // Unique per coroutine made; 0 for an empty routine.
+    uint64_t serial() const { return serial_; }
 
-private:
+  private:
     void Reset() {
         if (handle_) handle_.destroy();
         handle_ = {};
     }
     Handle handle_;
+    uint64_t serial_ = 0;
 };
 
 // Identifies a running routine; 0 is none.

@@ -936,11 +936,10 @@ int DecodeImpl(lua_State* L) {
         }
         if (!ok) {
             lua_settop(L, 3);
-            lua_pushnil(L);
             lua_pushlstring(L, error.data(), error.size());
         }
     }
-    if (!ok) return 2;
+    if (!ok) return -1;  // raised by Guarded, once the C++ objects are gone
     lua_settop(L, 3);
     return 1;
 }

@@ -12,8 +12,8 @@
 //   pb.encode(type, table)   wire bytes; raises an error on an unknown type or a
 //                            value that does not fit its field
 //   pb.decode(type[, bytes[, table]])  the message as a table (filled into
-//                            `table` when given); nil plus a message on bad or
-//                            truncated bytes; unknown type raises an error
+//                            `table` when given); raises an error on bad or
+//                            truncated bytes and on an unknown type
 //   pb.types()               iterator of name, basename, "message"|"enum"|"map"
 //   pb.type(type)            name, basename, kind; nothing for an unknown type
 //   pb.fields(type)          iterator of pb.field's results per field

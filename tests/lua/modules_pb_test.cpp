@@ -90,19 +90,21 @@ TEST_F(PbModule, UnknownTypesRaise) {
     )"));
 }
 
-TEST_F(PbModule, BadBytesGiveNilAndMessage) {
+TEST_F(PbModule, BadBytesRaise) {
     EXPECT_TRUE(vm.Run(R"(
-        local v, e = pb.decode('corva.test.Person', string.sub(person_bin, 1, 20))
-        assert(v == nil and e:find('malformed or truncated'), e)
+        local ok, e = pcall(pb.decode, 'corva.test.Person', string.sub(person_bin, 1, 20))
+        assert(not ok and e:find('corva.test.Person', 1, true) and e:find('malformed or truncated', 1, true), e)
         -- No prefix of a valid message crashes; most are rejected.
         local rejected = 0
         for i = 0, #person_bin - 1 do
-            local t = pb.decode('corva.test.Person', person_bin:sub(1, i))
-            if t == nil then rejected = rejected + 1 else assert(type(t) == 'table') end
+            local good, t = pcall(pb.decode, 'corva.test.Person', person_bin:sub(1, i))
+            if not good then rejected = rejected + 1 else assert(type(t) == 'table') end
         end
         assert(rejected > #person_bin / 2, rejected)
-        assert(pb.decode('corva.test.Person', '\255\255\255\255\255\255\255\255\255\255\1') == nil)
-        assert(pb.decode('corva.test.Person', '\10\200') == nil)
+        local filled = {kept = 1}
+        assert(not pcall(pb.decode, 'corva.test.Person', '\255\255\255\255\255\255\255\255\255\255\1', filled))
+        assert(filled.kept == 1)
+        assert(not pcall(pb.decode, 'corva.test.Person', '\10\200'))
         -- Nesting beyond the parser's limit is refused, not recursed into.
         local function varint(n)
             local s = ''
@@ -111,7 +113,7 @@ TEST_F(PbModule, BadBytesGiveNilAndMessage) {
         end
         local deep = ''
         for i = 1, 200 do deep = '\130\1' .. varint(#deep) .. deep end
-        assert(pb.decode('corva.test.Person', deep) == nil)
+        assert(not pcall(pb.decode, 'corva.test.Person', deep))
     )"));
 }
 

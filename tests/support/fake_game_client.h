@@ -27,6 +27,7 @@ class FakeGameClient : public IGameClient, public IGameSetting {
     engine::RoutineHandle StartRoutineAuto(engine::Routine) override { return {}; }
     void StopRoutine(engine::RoutineHandle) override {}
     void StopRoutine(std::string_view) override {}
+    void StopRoutine(const engine::Routine&) override {}
 
     bool SkipTutorial() const override { return false; }
     void SetSkipTutorial(bool) override {}
@@ -77,6 +78,7 @@ class FakeClientComponent : public engine::Component, public IGameClient {
     }
     void StopRoutine(engine::RoutineHandle h) override { Component::StopRoutine(h); }
     void StopRoutine(std::string_view m) override { Component::StopRoutine(m); }
+    void StopRoutine(const engine::Routine& r) override { Component::StopRoutine(r); }
 
     int quits = 0;
 };

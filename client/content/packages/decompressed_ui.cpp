@@ -59,12 +59,20 @@ std::string FormatText(std::string_view format, std::initializer_list<double> ar
         } else if (pattern.empty()) {
             out += FloatText(static_cast<float>(values[index]));
         } else {
-            const size_t dot = pattern.find('.');
+            // A '%' in the pattern shows the value as a percentage: times 100, then the sign.
+            const size_t percent = pattern.find('%');
+            const std::string_view number = pattern.substr(0, percent);
+            const std::string_view suffix =
+                percent == std::string_view::npos ? std::string_view() : pattern.substr(percent);
+            const size_t dot = number.find('.');
             const int decimals =
-                dot == std::string_view::npos ? 0 : static_cast<int>(pattern.size() - dot - 1);
+                dot == std::string_view::npos ? 0 : static_cast<int>(number.size() - dot - 1);
+            const double value =
+                percent == std::string_view::npos ? values[index] : values[index] * 100;
             char buffer[64];
-            std::snprintf(buffer, sizeof buffer, "%.*f", decimals, values[index]);
+            std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
             out += buffer;
+            out += suffix;
         }
         i = close;
     }
@@ -95,7 +103,7 @@ engine::GameObject* DecompressedUI::BuildStandInTemplate() {
     AddText(*data, "DownloadObbFailed",
             {{"en", "Downloading the game data failed. Please check your network and retry."}});
     AddText(*data, "UnzipState", {{"en", "Unpacking game resources (no data is used)"}});
-    AddText(*data, "UnzipProgress", {{"en", "{0:0}%"}});
+    AddText(*data, "UnzipProgress", {{"en", "{0:0%}"}});
     AddText(*data, "VerifyObbState", {{"en", "Verifying game data..."}});
     AddText(*data, "DownloadObbState", {{"en", "Downloading game data..."}});
     AddText(*data, "DownloadObbProgress", {{"en", "{1:0.0}MB / {2:0.0}MB"}});

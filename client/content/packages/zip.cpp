@@ -308,7 +308,7 @@ void Zip::UnzipStreamingAsset(const std::string& zipFileName, const std::string&
     }
     if (PathUtils::IsObbName(zipFileName)) {
         engine::Log::Info(":zipPath" + zipFileName);
-        const auto& folder = ObbFolder::Get();
+        const auto folder = ObbFolder::Get();
         if (!folder) {
             _PostEnd(std::move(endCall),
                      std::string(kUnzipException) + "no expansion-file folder for " + zipFileName);

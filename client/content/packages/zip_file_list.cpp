@@ -62,7 +62,7 @@ std::string ZipFileList::ToJson() const {
 }
 
 void ZipFileList::Bind(lua::Module& m) {
-    lua::Class<ZipFileList>(m, "ZipFileList")
+    lua::Class<ZipFileList>(m, "Zip.ZipFileList")
         .Ctor<>()
         .Field("zipFiles", &ZipFileList::zipFiles)
         .Field("allSize", &ZipFileList::allSize)

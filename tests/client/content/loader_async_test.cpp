@@ -192,7 +192,7 @@ TEST_F(LoaderTest, SyncLoadTakesOverAnAsyncLoad) {
     EXPECT_EQ(engine::AssetBundleTesting::loadFromFileCalls(), fileLoads);
 }
 
-TEST_F(LoaderTest, KilledRequestsAreAnsweredOnceAndGiveBack) {
+TEST_F(LoaderTest, KilledRequestsAreDroppedUnansweredAndGiveBack) {
     engine::AssetBundleTesting::HoldAll(true);
     int killedAnswers = 0;
     engine::GameObject* panel = reinterpret_cast<engine::GameObject*>(1);
@@ -204,17 +204,24 @@ TEST_F(LoaderTest, KilledRequestsAreAnsweredOnceAndGiveBack) {
     for (int i = 0; i < 12; ++i)
         helper->LoadAsync<engine::TextAsset>(
             ManyPath(i), [&](engine::TextAsset*, engine::AssetBundle*) { ++queued; });
-    // "tex/common" arrives, then "mat/common": the request holds them.
+    // "tex/common" and the main bundle arrive; "mat/common" is still on its way.
     engine::AssetBundleTesting::Release("tex/common");
+    engine::AssetBundleTesting::Release("ui/panel");
     Frame();
     EXPECT_EQ(Count("tex/common"), 1);
+    log.Clear();
     helper->KillAllRequest();
-    EXPECT_EQ(killedAnswers, 1);
-    EXPECT_EQ(panel, nullptr);
-    EXPECT_EQ(queued, 12);
+    EXPECT_EQ(killedAnswers, 0);
+    EXPECT_EQ(panel, reinterpret_cast<engine::GameObject*>(1));
+    EXPECT_EQ(queued, 0);
     EXPECT_EQ(helper->waitingCount(), 0);
     EXPECT_EQ(helper->requestCount(), 0);
     EXPECT_FALSE(Loaded("tex/common"));
+    // The main bundle that had arrived stays loaded, outside the cache.
+    engine::AssetBundle* kept = engine::AssetBundle::FindLoaded("ui/panel");
+    EXPECT_NE(kept, nullptr);
+    EXPECT_EQ(ResourceCache::GetRecord("ui/panel"), nullptr);
+    EXPECT_TRUE(log.entries().empty());
     // A new request for a killed load in flight joins it and gets a live bundle.
     engine::Material* mat = nullptr;
     int matAnswers = 0;
@@ -226,18 +233,21 @@ TEST_F(LoaderTest, KilledRequestsAreAnsweredOnceAndGiveBack) {
     engine::AssetBundleTesting::ReleaseAll();
     log.Clear();
     Frames(4);
-    EXPECT_EQ(killedAnswers, 1);
-    EXPECT_EQ(queued, 12);
+    EXPECT_EQ(killedAnswers, 0);
+    EXPECT_EQ(queued, 0);
+    EXPECT_FALSE(log.Contains("failed"));
     EXPECT_EQ(matAnswers, 1);
     ASSERT_NE(mat, nullptr);
     EXPECT_TRUE(mat->alive());
     EXPECT_EQ(Count("mat/common"), 1);
     // Loads nobody waits for any more are unloaded on arrival.
-    EXPECT_TRUE(log.Contains("AB.Unload:ui/panel"));
     EXPECT_TRUE(log.Contains("AB.Unload:many/b0"));
-    EXPECT_FALSE(Loaded("ui/panel"));
     EXPECT_FALSE(Loaded("many/b0"));
     EXPECT_EQ(helper->loadingCount(), 0);
+    // The next load of the main bundle finds it among the loaded bundles.
+    engine::GameObject* again = helper->LoadGameObject("Assets/Art/UI/Panel.prefab");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(ResourceCache::GetBundle("ui/panel"), kept);
 }
 
 TEST_F(LoaderTest, MainBundleIsHeldWhileItsDependenciesLoad) {

@@ -127,6 +127,8 @@ TEST_F(LoaderLuaTest, EveryBoundMemberFromAScript) {
         {"R.recName", "text/notes"},
         {"R.recBundle.name", "text/notes"},
         {"R.recDeps", "0"},
+        {"R.depRefCount == R.recCount", "true"},
+        {"R.dictEntry", "true"},
         {"R.obb", "main."},
         {"R.abPath", abPath.c_str()},
         {"PathUtils.versoinRoot", "C:/x/"},

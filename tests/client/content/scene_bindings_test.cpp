@@ -75,6 +75,7 @@ TEST_F(SceneBindingsTest, EveryBoundMemberFromAScript) {
     ball->transform()->SetPosition({0, 0, 10});
     ball->AddComponent<engine::SphereCollider>()->radius = 1;
     engine::GameObject::Create("Junk");
+    engine::GameObject::Create("Gone");
     engine::GameObject* ui = engine::GameObject::Create("UI");
     auto* graphic = ui->AddComponent<engine::Graphic>();
     auto* sr = ui->AddComponent<engine::SpriteRenderer>();
@@ -175,6 +176,7 @@ TEST_F(SceneBindingsTest, EveryBoundMemberFromAScript) {
     };
     for (const Case& c : cases) EXPECT_EQ(str(c.expr), c.value) << c.expr;
     EXPECT_EQ(engine::GameObject::Find("Junk"), nullptr);
+    EXPECT_EQ(engine::GameObject::Find("Gone"), nullptr);
     EXPECT_TRUE(engine::RenderSettings::fog);
     EXPECT_EQ(lit->GetComponent<engine::MeshRenderer>()->sharedMaterial()->shaderName(),
               "Custom/Gray");

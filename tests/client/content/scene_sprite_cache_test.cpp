@@ -87,6 +87,33 @@ TEST_F(SpriteCacheTest, AsyncLoadsAnswerOnceAndFallBack) {
     EXPECT_EQ(got, (std::vector<std::string>{"null"}));
 }
 
+TEST_F(SpriteCacheTest, AsyncLoadForANodeDestroyedMeanwhileGivesItsReferenceBack) {
+    const std::string plainBundle =
+        ResourceHelper::Instance()->ResPathToABName("Assets/Art/UI/Nomap/solo.png");
+    ASSERT_FALSE(plainBundle.empty());
+    for (const char* path : {"Assets/Art/UI/Common/close.png", "Assets/Art/UI/Nomap/solo.png"}) {
+        const std::string owner =
+            std::string(path).find("Common") != std::string::npos ? "ui/common" : plainBundle;
+        engine::GameObject* holder = engine::GameObject::Create("holder");
+        ResourceNode* node = holder->AddComponent<ResourceNode>();
+        int answers = 0;
+        sprites->LoadSpriteAsync(path, node, [&](engine::Sprite*) { ++answers; });
+        engine::DestroyImmediate(holder);
+        Frames(4);
+        EXPECT_EQ(answers, 1) << path;
+        EXPECT_EQ(Count(owner), 0) << path;
+        EXPECT_FALSE(Loaded(owner)) << path;
+    }
+    // A live node still takes the reference over.
+    engine::GameObject* holder = engine::GameObject::Create("holder");
+    ResourceNode* node = holder->AddComponent<ResourceNode>();
+    sprites->LoadSpriteAsync("Assets/Art/UI/Common/close.png", node, nullptr);
+    Frames(4);
+    EXPECT_EQ(node->RefCount("ui/common"), 1);
+    engine::DestroyImmediate(holder);
+    EXPECT_FALSE(Loaded("ui/common"));
+}
+
 TEST_F(SpriteCacheTest, LateBoundAtlasRequest) {
     std::vector<engine::SpriteAtlas*> answers;
     auto supply = [&](engine::SpriteAtlas* a) { answers.push_back(a); };

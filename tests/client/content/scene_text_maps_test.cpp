@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <thread>
 
 #include "client/content/text_maps.h"
 #include "engine/assets/bundle_writer.h"
+#include "engine/assets/file_io.h"
+#include "engine/assets/text_asset.h"
 #include "engine/core/application.h"
 #include "engine/web/web_request.h"
 #include "scene_fixture.h"
@@ -81,6 +84,18 @@ class WebLoadTest : public TextMapTest {
             r.set_content(std::string(it->second.begin(), it->second.end()),
                           "application/octet-stream");
         });
+        siteFolder = PathUtils::assetBundleRoot();
+        server.Get(
+            R"(/site/AssetBundle/(.+))", [this](const httplib::Request& q, httplib::Response& r) {
+                std::vector<uint8_t> bytes;
+                if (engine::ReadFileBytes(siteFolder + q.matches[1].str(), bytes) !=
+                    engine::FileError::None) {
+                    r.status = 404;
+                    return;
+                }
+                ++bundleHits;
+                r.set_content(std::string(bytes.begin(), bytes.end()), "application/octet-stream");
+            });
         server.set_keep_alive_max_count(1);
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
@@ -114,7 +129,54 @@ class WebLoadTest : public TextMapTest {
     int port = 0;
     std::string base;
     std::map<std::string, std::vector<uint8_t>> served;
+    std::string siteFolder;
+    std::atomic<int> bundleHits{0};
 };
+
+// The loader's web route: the packed bundle folder served as "/site/AssetBundle/".
+TEST_F(WebLoadTest, LoaderReadsMapManifestAndBundlesByWebRequest) {
+    const std::string folder = siteFolder;
+    ResourceHelper::DisposeCurrent();
+    ResourceCache::Clear();
+    helper = ResourceHelper::Instance();
+    helper->UseWebReqLoad = true;
+    PathUtils::SetVersoinRoot(base + "/site/");
+    ASSERT_TRUE(helper->Setup());
+    EXPECT_EQ(helper->GetResourceNode("Assets/Art/Data/lf.txt"), nullptr)
+        << "the map is on its way";
+    FramesUntil(
+        [&] { return helper->GetResourceNode("Assets/Art/Data/lf.txt") && helper->manifest(); });
+    ASSERT_NE(helper->GetResourceNode("Assets/Art/Data/lf.txt"), nullptr);
+    ASSERT_NE(helper->manifest(), nullptr);
+
+    engine::TextAsset* text = nullptr;
+    bool answered = false;
+    helper->LoadAsync<engine::TextAsset>("Assets/Art/Data/lf.txt",
+                                         [&](engine::TextAsset* t, engine::AssetBundle*) {
+                                             text = t;
+                                             answered = true;
+                                         });
+    FramesUntil([&] { return answered; });
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(text->text().empty());
+    const std::string bundle = helper->ResPathToABName("Assets/Art/Data/lf.txt");
+    EXPECT_EQ(Count(bundle), 1);
+    EXPECT_GE(bundleHits.load(), 2) << "the manifest and the bundle came by web request";
+
+    // A bundle the server does not have answers null after the cache retry.
+    std::filesystem::remove(folder + bundle);
+    ResourceCache::Clear();
+    answered = false;
+    text = reinterpret_cast<engine::TextAsset*>(1);
+    helper->LoadAsync<engine::TextAsset>("Assets/Art/Data/lf.txt",
+                                         [&](engine::TextAsset* t, engine::AssetBundle*) {
+                                             text = t;
+                                             answered = true;
+                                         });
+    FramesUntil([&] { return answered; });
+    EXPECT_EQ(text, nullptr);
+    EXPECT_TRUE(log.Contains("retry get bundle failed"));
+}
 
 TEST_F(WebLoadTest, FileLoadsGiveTextBytesOrNull) {
     std::optional<std::string> text;

@@ -36,6 +36,7 @@ struct FrameClock : IGameClient {
     engine::RoutineHandle StartRoutineAuto(engine::Routine) override { return {}; }
     void StopRoutine(engine::RoutineHandle) override {}
     void StopRoutine(std::string_view) override {}
+    void StopRoutine(const engine::Routine&) override {}
     float now = 0;
 };
 

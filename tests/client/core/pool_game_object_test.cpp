@@ -57,25 +57,38 @@ TEST_F(ScenePoolTest, SetCapacityCreatesAndParksUpToTheCap) {
     EXPECT_EQ(uncapped.poolSize, 0);
 }
 
-TEST_F(ScenePoolTest, CappedPoolRecoversAfterTrimmingAndSceneChange) {
+TEST_F(ScenePoolTest, PoolSizeCountsCreationsOverThePoolsLife) {
     GameObject* root = GameObject::Create("Root");  // not persistent: dies with the scene
     GameObjectPool pool("fx", templ, root->transform());
-    pool.SetCapacity(2, 2);
-    pool.ClearPool();  // trimmed
-    EXPECT_EQ(pool.poolSize, 0);
-    EXPECT_FALSE(pool.IsUsing());
+    pool.SetCapacity(2, 3);
+    pool.ClearPool();  // trimmed: the count stays, so the pool reads as in use
+    EXPECT_EQ(pool.poolSize, 2);
+    EXPECT_TRUE(pool.IsUsing());
+    EXPECT_FALSE(pool.IsFree());
     auto a = pool.NextAvailableObject();
-    ASSERT_TRUE(a);  // can create again
+    ASSERT_TRUE(a);  // the third and last copy of its life
+    EXPECT_EQ(pool.poolSize, 3);
     pool.AddObjectToPool(a);
     pool.AddObjectToPool(a);  // parked once only
     EXPECT_EQ(pool.parkedCount(), 1);
     engine::DestroyImmediate(a->_go.get());
     EXPECT_FALSE(pool.IsAvailable());
-    auto b = pool.NextAvailableObject();  // the dead one is dropped, a new one made
-    ASSERT_TRUE(b);
-    EXPECT_TRUE(b->_go);
-    EXPECT_NE(b, a);
+    EXPECT_FALSE(pool.NextAvailableObject());  // the dead one is dropped; the cap is reached
+    EXPECT_EQ(pool.poolSize, 3);
     EXPECT_TRUE(pool.IsAvailable());
+    pool.Destroy(true);
+    EXPECT_EQ(pool.poolSize, 3);
+
+    GameObjectPool open("open", templ, nullptr);
+    auto x = open.NextAvailableObject();
+    auto y = open.NextAvailableObject();
+    open.AddObjectToPool(x);
+    EXPECT_TRUE(open.IsUsing());
+    open.AddObjectToPool(y);
+    EXPECT_TRUE(open.IsFree());
+    engine::DestroyImmediate(y->_go.get());
+    EXPECT_FALSE(open.NextAvailableObject() == y);
+    EXPECT_EQ(open.poolSize, 2);
 }
 
 TEST_F(ScenePoolTest, PoolsParkActiveCopiesThatDoNotDraw) {

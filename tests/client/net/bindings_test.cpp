@@ -73,5 +73,40 @@ TEST_F(NetBindingsTest, FixtureScriptReachesEveryMember) {
     t2.join();
 }
 
+TEST_F(NetBindingsTest, ScriptsSendTheWholeUnsignedOpRange) {
+    gameserver::GameServer game;
+    const int port = game.Start(0, false);
+    ASSERT_NE(port, 0);
+    bool connected = false;
+    CorvaMain::Instance()->Subscribe("Network_OnConnected",
+                                     Delegate<void(const std::string&, int, bool)>(
+                                         [&](const std::string&, int, bool) { connected = true; }));
+    {
+        lua::State state;
+        lua::Module m(state);
+        NetworkManager::Bind(m);
+        state.SetGlobal("PORT", port);
+        auto r = state.DoString("NetworkManager.GetInstance():SendConnect('127.0.0.1', PORT, true)",
+                                "c");
+        ASSERT_TRUE(r.ok()) << r.Text();
+        ASSERT_TRUE(
+            testing::WaitFor([&] { return connected; }, [] { MainThreadActionQueue::Process(); }));
+        r = state.DoString(
+            "local nm, key = NetworkManager.GetInstance(), '127.0.0.1:' .. PORT\n"
+            "for _, op in ipairs({32767, 32768, 40000, 65535, -2}) do nm:SendMessage(key, op, 'x') "
+            "end\n"
+            "local ok, err = pcall(nm.SendMessage, nm, key, 65536, 'x')\n"
+            "assert(not ok and err:find('out of range'), err)",
+            "send");
+        ASSERT_TRUE(r.ok()) << r.Text();
+        const auto got = game.WaitForMessages(5, std::chrono::seconds(10));
+        std::vector<uint16_t> ops;
+        for (const auto& msg : got) ops.push_back(msg.op);
+        EXPECT_EQ(ops, (std::vector<uint16_t>{32767, 32768, 40000, 65535, 65534}));
+    }
+    NetworkManager::GetInstance()->OnDestroy();
+    MainThreadActionQueue::Clear();
+}
+
 }  // namespace
 }  // namespace corva

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <thread>
 
+#include <tuple>
+
 #include "client/core/core_fixture.h"
 #include "client/core/profiler_tools.h"
 #include "client/net/frame_codec.h"
@@ -167,26 +169,35 @@ TEST_F(NetworkManagerTest, IgnoreModes) {
     EXPECT_EQ(ops.back(), 50);
 }
 
-TEST_F(NetworkManagerTest, AReconnectDropsOnlyThatLinksOlderMessages) {
-    const LinkTag a1{1, 10}, a2{1, 20}, b{2, 15};
-    manager->OnConnected("a", 1, true, a1);
-    manager->OnConnected("b", 2, true, b);
+TEST_F(NetworkManagerTest, AConnectDropsQueuedMessagesOfItsKindButKeepsItsOwn) {
+    // Link d is key a's earlier link, removed by a disconnect before the reconnect.
+    const LinkTag a1{1, 10}, a2{1, 20}, b{2, 15}, c{3, 5}, d{4, 1};
+    manager->AddHeartCmd(7);
+    for (auto [name, tag, gs] :
+         {std::tuple{"a", a1, true}, {"b", b, true}, {"c", c, false}, {"d", d, true}})
+        manager->OnConnected(name, 1, gs, tag);
     MainThreadActionQueue::Process();
     Receive(201, true, b);
     Receive(101, true, a1);
+    Receive(301, false, c);
+    Receive(401, true, d);
     Receive(103, true, a1);
+    Receive(7, true, b);
     // Link a reconnects; its new connection's first message is already queued when the
     // late step begins, before the connect notice runs.
     manager->OnConnected("a", 1, true, a2);
     Receive(102, true, a2);
     Receive(202, true, b);
+    Receive(302, false, c);
     events.clear();
     onMessage = [&](const Network::ProtoMessage& m) {
         if (m.op == 201) clock->Advance(0.040);
     };
+    // The heart-beat and 201 go before the notice; then a's connect drops the rest of the
+    // game-server messages, its new connection's own excepted.
     LateStep();
     LateStep();
-    EXPECT_EQ(Names(), (std::vector<std::string>{"201", "connected", "102", "202"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"7", "201", "connected", "301", "102", "302"}));
 }
 
 TEST_F(NetworkManagerTest, Diagnostics) {

@@ -216,6 +216,33 @@ TEST_F(SocketClientTest, RefusedConnect) {
     EXPECT_EQ(owner.closes[1].type, DisType::ConnException);
 }
 
+TEST_F(SocketClientTest, ConnectThatNeverCompletesIsAConnectException) {
+    // A listener that never accepts, its queue filled: further handshakes go unanswered.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(fd, 0), 0);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        fillers.push_back(c);
+    }
+    link.connectTimeout = std::chrono::milliseconds(300);
+    link.SendConnect("127.0.0.1", ntohs(addr.sin_port), owner.Call());
+    ASSERT_TRUE(owner.Wait([&] { return owner.closes.size() == 1; }));
+    EXPECT_EQ(owner.closes[0].type, DisType::ConnException);
+    EXPECT_EQ(owner.closes[0].error,
+              "ConnException:Conn 127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + " Failed");
+    EXPECT_TRUE(owner.connects.empty());
+    for (int c : fillers) ::close(c);
+    ::close(fd);
+}
+
 TEST_F(SocketClientTest, SendBeforeConnectIsDroppedSilently) {
     link.SendMessage(1, Bytes("early"));
     log.Clear();

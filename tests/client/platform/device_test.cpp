@@ -34,9 +34,11 @@ TEST_F(DeviceTest, SameTitleAndMessageKeepOneItemWithTheLatestAdd) {
     const auto& item = Device::localNotifyItems()[0];
     EXPECT_EQ(item.TriggerTimeMs, UtcClock::NowMs() + 60'000);
     EXPECT_TRUE(item.IsRepeatDaily);
-    // The later type replaces the earlier one, so removing the new type reaches the item.
-    EXPECT_EQ(item.Type, 2);
+    // The item keeps its first type: only that type's removal reaches it.
+    EXPECT_EQ(item.Type, 1);
     Device::RemoveLocalNotification(2);
+    EXPECT_EQ(Device::localNotifyItems().size(), 1u);
+    Device::RemoveLocalNotification(1);
     EXPECT_TRUE(Device::localNotifyItems().empty());
 }
 

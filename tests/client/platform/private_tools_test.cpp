@@ -1,8 +1,8 @@
 // The native tools: the photo permission decisions, the picture cache and its names, the
 // notch width, the photo answers and the debug switch.
 
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -160,6 +160,7 @@ TEST_F(PrivateToolsTest, NotchScalesToTheRenderedWidth) {
         engine::RoutineHandle StartRoutineAuto(engine::Routine) override { return {}; }
         void StopRoutine(engine::RoutineHandle) override {}
         void StopRoutine(std::string_view) override {}
+        void StopRoutine(const engine::Routine&) override {}
     };
     engine::Screen::width = 1600;
     Client device(2400), broken(0);

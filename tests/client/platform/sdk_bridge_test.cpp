@@ -171,7 +171,9 @@ TEST_F(SdkBridgeTest, OtherPlatformsAnswerFixedValues) {
     EXPECT_FALSE(pc->Exit(true));
     EXPECT_EQ(pc->GetChannelInfo(), "");
     EXPECT_EQ(pc->GetMantrel("GetPermission", "{}"), "");
-    EXPECT_FALSE(pc->GetObbPath().has_value()) << "no native side, no expansion folder";
+    engine::Application::streamingAssetsPath = "/opt/corva/content";
+    EXPECT_EQ(pc->GetObbPath().value_or(""), "/opt/corva/content")
+        << "no native side: the shipped content folder holds the expansion file";
     PlatformSettings::desktopObbFolder = "/srv/obb";
     EXPECT_EQ(pc->GetObbPath().value_or(""), "/srv/obb");
     EXPECT_TRUE(phone->java->CallTexts().empty());

@@ -1,4 +1,4 @@
-// Sign-in helpers: answers go to the pending provider only and once; iOS entries called
+// Sign-in helpers: answers routed between the two providers; iOS entries called
 // from native threads answer in the late step; the social result readers.
 
 #include <climits>
@@ -53,19 +53,35 @@ TEST_F(SignInTest, StartRegistersTheReceiverAndInstancesAreKnown) {
     EXPECT_EQ(phone->java->live(), 0) << "singleton and class handles released after each call";
 }
 
-TEST_F(SignInTest, AnswerReachesOnlyThePendingProviderOnce) {
+TEST_F(SignInTest, AnswersGoToTheLatestProvidersCallbacksEveryTime) {
     wechat->InitWxApi("wx-app");
     google->SignIn(Record("g-ok"), Record("g-no"));
     Answer("OnSuccessCallback", "gtoken");
-    EXPECT_EQ(got, std::vector<std::string>{"g-ok gtoken"});
     Answer("OnSuccessCallback", "again");
-    EXPECT_EQ(got.size(), 1u) << "callbacks are cleared after the answer";
-    EXPECT_FALSE(google->onLoginSuccessed);
+    EXPECT_EQ(got, (std::vector<std::string>{"g-ok gtoken", "g-ok again"}))
+        << "a later answer goes to the same callback";
 
     wechat->Login(Record("w-ok"), Record("w-no"));
     Answer("OnFailedCallback", "cancel");
-    EXPECT_EQ(got.back(), "w-no cancel");
+    Answer("OnSuccessCallback", "wcode");
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"g-ok gtoken", "g-ok again", "w-no cancel", "w-ok wcode"}))
+        << "a WeChat answer stays out of the Google callbacks";
     EXPECT_TRUE(log.Contains("WechatHelper-Login"));
+}
+
+TEST_F(SignInTest, CallbacksAssignedToTheFieldsAreCalled) {
+    google->onLoginSuccessed = Record("field-ok");
+    Answer("OnSuccessCallback", "t1");
+    EXPECT_EQ(got, std::vector<std::string>{"field-ok t1"});
+    // The latest request is WeChat's but it has no failure callback: Google's field takes it.
+    wechat->Login(Record("w-ok"), nullptr);
+    google->onLoginFailed = Record("field-no");
+    Answer("OnFailedCallback", "f");
+    EXPECT_EQ(got.back(), "field-no f");
+    wechat->onLoginSuccessed = nullptr;
+    Answer("OnSuccessCallback", "t2");
+    EXPECT_EQ(got.back(), "field-ok t2");
 }
 
 TEST_F(SignInTest, LaterRequestsReplaceEarlierOnes) {
@@ -77,8 +93,8 @@ TEST_F(SignInTest, LaterRequestsReplaceEarlierOnes) {
     google->SignInNew(Record("google"), Record("google-no"));
     wechat->Login(Record("wechat"), Record("wechat-no"));
     Answer("OnSuccessCallback", "code");
-    EXPECT_EQ(got.back(), "wechat code");
-    EXPECT_FALSE(google->onLoginSuccessed) << "the superseded request's callbacks are dropped";
+    EXPECT_EQ(got, (std::vector<std::string>{"second t", "wechat code"}));
+    EXPECT_TRUE(google->onLoginSuccessed) << "callbacks live until that component's next request";
 }
 
 TEST_F(SignInTest, EvaluationAnswersBecomeDeviceEvents) {

@@ -33,6 +33,10 @@ TEST_F(ApiBindingsTest, FixtureScriptReachesEveryMember) {
     });
     extraBinder = [](lua::Module& m) {
         GameHelper::Bind(m);
+        // The engine's own Rect, as the scripts make it.
+        lua::Class<engine::Rect>(m, "Rect").Inline().Ctor([](float x, float y, float w, float h) {
+            return engine::Rect{x, y, w, h};
+        });
         lua::Class<engine::Texture2D>(m, "Stub.Texture2D")
             .Property("width", &engine::Texture2D::width)
             .Property("height", &engine::Texture2D::height);

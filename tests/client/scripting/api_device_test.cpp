@@ -243,8 +243,9 @@ TEST_F(ApiPictureTest, MissDownloadsAndStoresThenHitAnswersAtOnce) {
     EXPECT_FALSE(atOnce);
     EXPECT_EQ(first->width(), 2);
     EXPECT_EQ(first->height(), 3);
-    // The key is the digest of the whole URL, so ?id=2 is another picture.
-    const fs::path file = Cached(GameHelper::PictureKey(url));
+    // The key is the URL's file name without its extension.
+    EXPECT_EQ(GameHelper::PictureKey(url), "x");
+    const fs::path file = Cached("x");
     ASSERT_TRUE(fs::is_regular_file(file));
     const std::string stored = ReadFile(file);
     EXPECT_EQ(stored, std::string(png.begin(), png.end()));
@@ -255,8 +256,18 @@ TEST_F(ApiPictureTest, MissDownloadsAndStoresThenHitAnswersAtOnce) {
     EXPECT_EQ(second->height(), 3);
     EXPECT_EQ(server.requests().size(), 1u);
 
-    Download(server.Url("/avatars/x.png?id=2"), std::nullopt);
-    EXPECT_EQ(server.requests().size(), 2u);
+    // The same file name elsewhere is the same picture: answered from the cache.
+    ASSERT_NE(Download(server.Url("/other/x.jpg"), std::nullopt, &atOnce), nullptr);
+    EXPECT_TRUE(atOnce);
+    EXPECT_EQ(server.requests().size(), 1u);
+    struct Case {
+        const char* url;
+        const char* key;
+    } keys[] = {{"http://h/a/face.small.png", "face.small"},
+                {"http://h/a/plain", "plain"},
+                {"http://h/a/.png", ""},
+                {"http://h/dir/", ""}};
+    for (const Case& c : keys) EXPECT_EQ(GameHelper::PictureKey(c.url), c.key) << c.url;
 }
 
 TEST_F(ApiPictureTest, PictureNameIsStoredButTheUrlIsLookedUpByItsOwnKey) {
@@ -289,6 +300,14 @@ TEST_F(ApiPictureTest, FailuresAreNotCachedAndBadNamesAreRefused) {
             << bad;
     }
     EXPECT_FALSE(fs::exists(dataDir / "escape"));
+    // A URL without a usable file name is downloaded but never cached.
+    for (const char* url : {"/pics/", "/pics/..png"}) {
+        log.Clear();
+        ASSERT_NE(Download(server.Url(url), std::nullopt), nullptr) << url;
+        EXPECT_THAT(log.Messages(engine::LogType::Error),
+                    ElementsAre(HasSubstr("refused picture name")))
+            << url;
+    }
     EXPECT_FALSE(fs::exists(dataDir / "ImageBuffer") && !fs::is_empty(dataDir / "ImageBuffer"));
 
     log.Clear();

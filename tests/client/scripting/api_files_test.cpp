@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "api_fixture.h"
+#include "client/content/obb_folder.h"
 
 namespace corva::testing {
 namespace {
@@ -142,6 +143,12 @@ TEST_F(ApiFilesTest, PathsOutsideTheApplicationFoldersAreRefused) {
     EXPECT_EQ(ReadFile(outside / "keep.txt"), "keep");
     // The persistent folder itself is inside.
     EXPECT_TRUE(GameHelper::IsDirExists(engine::Application::persistentDataPath));
+    // So is the expansion-file folder, wherever the device keeps it.
+    ObbFolder::SetSource([outside] { return std::optional<std::string>(outside.string()); });
+    log.Clear();
+    EXPECT_TRUE(GameHelper::IsFileExists((outside / "keep.txt").string()));
+    EXPECT_TRUE(log.Messages(engine::LogType::Error).empty());
+    ObbFolder::Reset();
     fs::remove_all(outside);
 }
 

@@ -18,9 +18,7 @@ using ::testing::ElementsAre;
 class GameHelperTest : public ScriptingTest {
   protected:
     void Launch() {
-        extraBinder = [](lua::Module& m) {
-            GameHelper::Bind(m);
-        };
+        extraBinder = [](lua::Module& m) { GameHelper::Bind(m); };
         CorvaMain::Instance();
         VexaWrap::Instance();
         UseScripts("routing");
@@ -93,6 +91,23 @@ TEST_F(GameHelperTest, DelayedCallRunsOnceAndRemoveTimerCancels) {
     GameHelper::RemoveTimer(kept);  // already fired
     Frames(30, 0.02f);
     EXPECT_EQ(ran, 1);
+}
+
+TEST_F(GameHelperTest, NullOrWrongTypedArgumentsDoNothingWhereTheyMayBeLeftOut) {
+    Launch();
+    Run(R"(
+        GameHelper.PlayAudio2D(nil)
+        GameHelper.PlayAudio2D({})
+        GameHelper.PlayAudio2D()
+        assert(GameHelper.IsFileExists(nil) == false)
+        assert(GameHelper.IsDirExists(nil) == false)
+        assert(GameHelper.CreateDir(nil) == false)
+        GameHelper.DownloadTextureToULR(nil, function() error("answered") end)
+    )");
+    Frames(3, 0.02f);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(log.Contains("The url is empty!!!!!!!!!!!!!!!!!!!!!!"));
+    EXPECT_TRUE(log.Messages(engine::LogType::Error).empty());
 }
 
 TEST_F(GameHelperTest, BoundMembersWorkFromAScript) {

@@ -328,17 +328,23 @@ TEST_F(LuaClientTest, LuaConstMembersAreBoundForTheScripts) {
     const std::string resDir = dataDir.string() + "/Android/Lua";
     LuaConst::SetLuaResDir("");
     vm->SetGlobal("expectedResDir", resDir);
+    const std::string oldData = engine::Application::dataPath;
+    engine::Application::dataPath = (dataDir / "game_Data").string();
+    vm->SetGlobal("expectedDataDir", engine::Application::dataPath);
     std::ifstream in(Fixture("bindings/lua_const.lua"));
     const std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Run(code);
-    EXPECT_EQ(LuaConst::luaDir, "ld");
-    EXPECT_EQ(LuaConst::toluaDir, "td");
+    EXPECT_EQ(LuaConst::luaDir(), "ld");
+    EXPECT_EQ(LuaConst::toluaDir(), "td");
     EXPECT_EQ(LuaConst::zbsDir, "zd");
     EXPECT_FALSE(LuaConst::openLuaSocket);
     EXPECT_FALSE(LuaConst::openLuaDebugger);
     EXPECT_TRUE(LuaConst::useReleaseResource && LuaConst::useReleaseLua &&
                 LuaConst::useReleaseConfig);
     EXPECT_EQ(LuaConst::osDir, "iOS");
+    engine::Application::dataPath = oldData;
+    LuaConst::Reset();
+    EXPECT_EQ(LuaConst::luaDir(), oldData + "/Lua");
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -78,6 +81,30 @@ TEST_F(EndToEndTest, DemoStartsUpRunsItsRoundTripsAndASecondRunSkipsTheUnpack) {
     ExpectInOrder(second,
                   {"解压过并且md5相等", "InitLuaEngine!", "Start Main End", "Splash close!!",
                    "demo: received the large message of 200000 bytes", "demo: goodbye"});
+}
+
+TEST_F(EndToEndTest, ContentPackedAsAnExpansionFileStartsUpFromTheContentFolder) {
+    const std::string stage = kBuild + "/demo/stage";
+    ASSERT_TRUE(fs::exists(stage + "/Lua")) << stage << " is missing: build everything first";
+    const fs::path content = data / "content";
+    fs::create_directories(content);
+    const std::string pack = kBuild + "/tools/content-packages/corva-content-packages " + stage +
+                             " " + content.string() +
+                             "/ --base main.1.com.corva --block 1000000000 --obb-url "
+                             "http://127.0.0.1:9/main.1.com.corva.obb > /dev/null 2>&1";
+    ASSERT_EQ(std::system(pack.c_str()), 0) << pack;
+    ASSERT_TRUE(fs::exists(content / "main.1.com.corva.obb"));
+
+    ServerProcess server;
+    ASSERT_TRUE(server.Start());
+    const CorvaRun r =
+        RunCorva("--data " + (data / "d").string() + " --content " + content.string() +
+                 " --server 127.0.0.1:" + std::to_string(server.port) + " --seconds 60");
+    EXPECT_EQ(r.status, 0) << r.output;
+    ExpectInOrder(
+        r, {"obb:zipPath" + fs::absolute(content).string() + "/main.1.com.corva.obb",
+            "Unzip Finish", "InitLuaEngine!", "Start Main End", "demo: all round trips done"});
+    EXPECT_THAT(r.output, ::testing::Not(::testing::HasSubstr("no expansion-file folder")));
 }
 
 TEST_F(EndToEndTest, AnUnreadablePackageListEndsTheRunWithAnErrorAndAFailingStatus) {

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "client/content/packages/update_manager.h"
+#include "client/core/debug.h"
+#include "client/platform/platform_settings.h"
 #include "client/startup/canvas_scaler.h"
 #include "client/startup/first_scene.h"
 #include "client/startup/game_main.h"
@@ -172,6 +175,97 @@ TEST_F(EntryTest, FrameRateIsSmoothedAndTheLowMarkResetsEveryTenSeconds) {
     const double expected = 1.0 / (0.02 * (1.0 - std::pow(0.9, n)));
     EXPECT_NEAR(main->FPS(), expected, expected * 1e-3);
     EXPECT_NEAR(main->RealTimeFrame(), engine::Time::realtimeSinceStartup, 1e-3);
+}
+
+engine::Routine CountFrames(int* n) {
+    for (;;) {
+        ++*n;
+        co_await engine::NextFrame{};
+    }
+}
+
+TEST_F(EntryTest, ClientFacadeStopsARoutineByTheObjectItWasStartedFrom) {
+    startup::FirstScene::Build();
+    Frames(1);
+    int a = 0, b = 0;
+    engine::Routine ra = CountFrames(&a);
+    engine::Routine rb = CountFrames(&b);
+    GameClient::Get()->StartRoutine(std::move(ra));
+    GameClient::Get()->StartRoutineAuto(std::move(rb));
+    Frames(2);
+    GameClient::Get()->StopRoutine(ra);
+    GameClient::Get()->StopRoutine(engine::Routine());  // an empty routine stops nothing
+    Frames(2);
+    EXPECT_EQ(a, 3);
+    EXPECT_EQ(b, 5);
+}
+
+TEST_F(EntryTest, LogHookForwardsToTheConsoleOnTheWebRuntimeOnly) {
+    using Core::Corva::Debug;
+    using Core::Corva::LOG_TYPE;
+    GameMain* main = startup::FirstScene::Build();
+    Frames(1);
+    Debug::GetInstance();
+    Debug::mLines->clear();
+    main->OnLogMessageReceived("boom", "at x", engine::LogType::Error);
+    EXPECT_TRUE(Debug::mLines->empty()) << "off the web runtime nothing reaches the console";
+    GameMain::IsWebGLRuntime = true;
+    struct Case {
+        engine::LogType type;
+        LOG_TYPE shown;
+    } cases[] = {{engine::LogType::Error, LOG_TYPE::LT_ERROR},
+                 {engine::LogType::Exception, LOG_TYPE::LT_ERROR},
+                 {engine::LogType::Warning, LOG_TYPE::LT_WARN},
+                 {engine::LogType::Log, LOG_TYPE::LT_LOG},
+                 {engine::LogType::Assert, LOG_TYPE::LT_LOG}};
+    for (const Case& c : cases) {
+        Debug::mLines->clear();
+        main->OnLogMessageReceived("boom", "at x", c.type);
+        ASSERT_FALSE(Debug::mLines->empty()) << static_cast<int>(c.type);
+        EXPECT_EQ(Debug::mLines->back().logType, c.shown);
+        EXPECT_NE(Debug::mLines->back().logText.find("condition:boom\n, stackTrace:at x\n"),
+                  std::string::npos)
+            << Debug::mLines->back().logText;
+    }
+    GameMain::IsWebGLRuntime = false;
+}
+
+TEST_F(EntryTest, QuitStopsTheHotUpdateDownloader) {
+    startup::FirstScene::Build();
+    Frames(1);
+    UpdateManager::GetInstance().Init(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(UpdateManager::GetInstance().workerRunning());
+    player->Quit();
+    EXPECT_FALSE(UpdateManager::GetInstance().workerRunning());
+    EXPECT_TRUE(log.Contains("NetworkManager was destroy"));
+}
+
+TEST_F(EntryTest, TheExpansionFolderComesFromTheSdkBridgeForEveryReader) {
+    startup::FirstScene::Build();
+    Frames(1);
+    // No native side on the desktop: the shipped content folder, unless the settings name one.
+    EXPECT_EQ(ObbFolder::Get().value_or(""), contentDir.string());
+    EXPECT_EQ(PathUtils::ConvertToStreamingURL("main.1.com.x.obb"),
+              "file://" + contentDir.string() + "/main.1.com.x.obb");
+    PlatformSettings::desktopObbFolder = (root / "obb").string();
+    EXPECT_EQ(ObbFolder::Get().value_or(""), (root / "obb").string());
+    EXPECT_EQ(ObbFolder::Get(), SDKInterface::GetInstance()->GetObbPath());
+    PlatformSettings::desktopObbFolder.reset();
+}
+
+TEST_F(EntryTest, PermissionDialogShowsItsTextAndWiresItsTwoButtons) {
+    startup::FirstScene::Build();
+    Frames(1);
+    startup::ExitGameUI dialog;
+    ASSERT_TRUE(dialog.Open("Storage access is needed"));
+    EXPECT_EQ(dialog.text(), "Storage access is needed");
+    EXPECT_EQ(dialog.gameObject()->transform()->parent()->gameObject()->name(), "Canvas");
+    EXPECT_FALSE(dialog.isGetLimits);
+    dialog.ClickSure();
+    EXPECT_TRUE(dialog.isGetLimits) << "confirm starts the permission poll";
+    log.Clear();
+    dialog.ClickClose();
+    EXPECT_TRUE(log.Contains("没有权限"));
 }
 
 TEST_F(EntryTest, DestroyingGameMainClosesTheNetworkAndClearsTheInstance) {

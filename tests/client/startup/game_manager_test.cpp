@@ -1,11 +1,18 @@
 // The start-up manager: resolution cap, the start-up routine and the content checks.
 
 #include <gmock/gmock.h>
+#include <httplib.h>
 
+#include <map>
+#include <thread>
+
+#include "client/content/resource_helper.h"
+#include "client/content/text_maps.h"
 #include "client/core/core_helper.h"
 #include "client/startup/canvas_scaler.h"
 #include "client/startup/first_scene.h"
 #include "client/startup/game_main.h"
+#include "engine/assets/bundle_writer.h"
 #include "engine/scene/game_object.h"
 #include "startup_fixture.h"
 
@@ -134,9 +141,7 @@ class ObbChainTest : public GameManagerTest {
         engine::Application::streamingAssetsPath = "file://" + contentDir.string();
         obbDir = root / "obb";
         std::filesystem::create_directories(obbDir);
-        startup::StartupSeams::obbPath = [this] {
-            return startup::StartupSeams::JString(obbDir.string());
-        };
+        ObbFolder::SetSource([this] { return std::optional<std::string>(obbDir.string()); });
         startup::StartupSeams::loadObb = [this](std::string url, std::string target,
                                                 std::string md5, std::function<void(float)>,
                                                 std::function<void()> done) -> engine::Routine {
@@ -248,7 +253,7 @@ TEST_F(ObbChainTest, AnUnreadableListStopsStartUpWithAClearError) {
 
 TEST_F(ObbChainTest, NoExpansionFolderIsAStartUpErrorNotAPathAtTheRoot) {
     ShipList("abc", "main.1.obb");
-    startup::StartupSeams::obbPath = [] { return startup::StartupSeams::JString(); };
+    ObbFolder::SetSource([] { return std::optional<std::string>(); });
     StartChain();
     ASSERT_TRUE(RunUntil([] { return GameManager::failed(); }));
     EXPECT_TRUE(downloads.empty());
@@ -269,13 +274,82 @@ TEST_F(GameManagerTest, ScriptsThatDidNotStartAreAStartUpFailure) {
     engine::GameObject::Create("GameMain")->AddComponent<GameMain>();
     VexaWrap::Instance();
     LuaConst::SetLuaResDir((root / "no-scripts").string());
+    auto* ui = engine::GameObject::CreateUI("UI");
+    engine::GameObject::CreateUI("Canvas")->transform()->SetParent(ui->transform(), false);
+    ASSERT_TRUE(DecompressedUI::GetInstance().Open());
     GameManager::GetInstance()->CheckBaseResource();
     ASSERT_TRUE(RunUntil([] { return GameManager::luaEngineStarted(); }));
     EXPECT_TRUE(GameManager::failed());
     EXPECT_THAT(GameManager::failure(), ::testing::StartsWith("the scripts' Main did not run"));
     EXPECT_TRUE(log.Contains("Start-up stopped: the scripts' Main did not run"));
-    Frames(10);
-    EXPECT_FALSE(log.Contains("Splash close!!"));
+    // The unpacking screen still closes 0.05 s later.
+    const double failedAt = engine::Time::realtimeSinceStartup;
+    ASSERT_TRUE(RunUntil([] { return !DecompressedUI::GetInstance().isOpen(); }));
+    EXPECT_NEAR(engine::Time::realtimeSinceStartup - failedAt, 0.05, 0.021);
+    EXPECT_TRUE(log.Contains("Splash close!!"));
+}
+
+// The web runtime fetches its scripts and data from the shipped folder by web request.
+TEST_F(GameManagerTest, TheWebRuntimeFetchesScriptsAndDataThenStartsTheScripts) {
+    auto bytes = [](const engine::BundleWriter& w) {
+        const std::vector<uint8_t> b = w.Build();
+        return std::string(b.begin(), b.end());
+    };
+    engine::BundleWriter lua("lua");
+    lua.Add("Assets/Lua/Main.lua", "TextAsset", {{"text", "-- main"}}, {}, "Main");
+    engine::BundleWriter data("data1");
+    data.Add("Assets/Data/a.txt", "TextAsset", {{"text", "a:1\n"}}, {}, "a");
+    std::map<std::string, std::string> site = {
+        {"/WebGL/lua.corva3d", bytes(lua)},
+        {"/WebGL/Data/index.json",
+         R"({"assetList":[{"resourcePath":"Assets/Data/a.txt","assetBundleName":"data1",)"
+         R"("resourceName":"a"}]})"},
+        {"/WebGL/Data/data1", bytes(data)},
+        {"/WebGL/AssetBundle/ResourceMap.json", engine::ResourceMapJson({}, {})},
+        {"/WebGL/AssetBundle/AssetBundle", bytes(engine::ManifestBundle({}))},
+    };
+    httplib::Server server;
+    server.Get(".*", [&](const httplib::Request& q, httplib::Response& r) {
+        auto it = site.find(q.path);
+        if (it == site.end()) {
+            r.status = 404;
+            return;
+        }
+        r.set_content(it->second, "application/octet-stream");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine::Application::streamingAssetsPath = "http://127.0.0.1:" + std::to_string(port);
+
+    std::string scriptsBundle;
+    CorvaMain::Instance()->Subscribe<engine::AssetBundle* const&>(
+        "Logic_InitLuaEngine",
+        Delegate<void(engine::AssetBundle* const&)>(
+            [&](engine::AssetBundle* const& b) { scriptsBundle = b ? b->name() : "null"; }));
+    GameMain::IsWebGLRuntime = true;
+    auto* main = engine::GameObject::Create("GameMain")->AddComponent<GameMain>();
+    main->SetEnabled(false);
+    GameClient::Set(main);
+    main->StartRoutine(GameManager::GetInstance()->Start());
+    const bool started = RunUntil([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return !scriptsBundle.empty();
+    });
+    GameMain::IsWebGLRuntime = false;
+    server.stop();
+    serving.join();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(scriptsBundle, "lua");
+    EXPECT_TRUE(ResourceHelper::Instance()->UseWebReqLoad);
+    EXPECT_EQ(PathUtils::versoinRoot(), engine::Application::streamingAssetsPath + "/WebGL/");
+    EXPECT_TRUE(TextMaps::Instance()->LoadData("Assets/Data/a.txt").has_value());
+    const std::string url = engine::Application::streamingAssetsPath + "/WebGL/lua.corva3d";
+    EXPECT_TRUE(log.Contains("_PredownloadWebGL:Start:" + url));
+    EXPECT_TRUE(log.Contains("_PredownloadWebGL:End:" + url));
+    EXPECT_TRUE(log.Contains("Load Data End!"));
+    EXPECT_TRUE(log.Contains("InitLuaEngine!"));
+    EXPECT_FALSE(log.Contains("zipPath:")) << "the content checks are replaced";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "client/audio/audio_manager.h"
 #include "client/combat/skill_manager.h"
+#include "client/content/obb_folder.h"
 #include "client/content/packages/decompressed_ui.h"
 #include "client/content/packages/zip.h"
 #include "client/content/path_utils.h"
@@ -103,6 +104,7 @@ class StartupTest : public EngineTest {
         GameClient::Set(nullptr);
         engine::tween::Tweens::Get().Clear();
         startup::StartupSeams::Reset();
+        ObbFolder::Reset();
         startup::GameManager::ResetInstance();
         ControllerManager::ResetInstance();
         SkillManager::ResetInstance();

@@ -83,6 +83,9 @@ TEST_F(Screen, OpenBindsAHiddenBarAndWindowOverTheWholeScreen) {
     }
     EXPECT_TRUE(ui.barPanelVisible());
     EXPECT_TRUE(log.Contains("DecompressedUI:UpdateProgress(float progress):0.999"));
+    // The shipped progress line is given the unpack fraction.
+    EXPECT_EQ(FormatText(ui.Text("UnzipProgress"), {0.006}), "1%");
+    EXPECT_EQ(FormatText(ui.Text("UnzipProgress"), {0.42}), "42%");
     ui.UpdateProgress(0.5f, "state", "50 of 100");
     EXPECT_EQ(ui.barStateText(), "state");
     EXPECT_EQ(ui.barProgressText(), "50 of 100");
@@ -143,6 +146,9 @@ TEST_F(Screen, OpenFailsCleanlyWithoutCanvasOrTemplate) {
 
 TEST(FormatText, PlaceholdersAndDecimals) {
     EXPECT_EQ(FormatText("{0:0}%", {42.6}), "43%");
+    EXPECT_EQ(FormatText("{0:0%}", {0.426}), "43%");
+    EXPECT_EQ(FormatText("{0:0.0%}", {0.4261}), "42.6%");
+    EXPECT_EQ(FormatText("{0:0%}", {1}), "100%");
     EXPECT_EQ(FormatText("{1:0.0}MB / {2:0.0}MB ({0})", {0.5, 12.25, 24.5}),
               "12.2MB / 24.5MB (0.5)");
     EXPECT_EQ(FormatText("{3} {x} {", {1}), "{3} {x} {");

@@ -145,7 +145,8 @@ TEST_F(ZipUnpack, EntriesThatLeaveTheTargetRefuseTheWholePackage) {
 
 TEST_F(ZipUnpack, ExpansionFileThatCannotBeOpenedStillEndsTheUnpack) {
     fs::create_directories(root / "obb");
-    ObbFolder::Set((root / "obb").string());
+    ObbFolder::SetSource(
+        [dir = (root / "obb").string()] { return std::optional<std::string>(dir); });
     ZipFileList list;
     list.zipFiles = {"main.3.com.corva.obb"};
     Run run;
