@@ -71,6 +71,20 @@ class DecodeHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Dec
     bool Int64(int64_t i) { return Number(static_cast<lua_Number>(i)); }
     bool Uint64(uint64_t u) { return Number(static_cast<lua_Number>(u)); }
     bool Double(double d) { return Number(d); }
+    // Numbers arrive as their text and are read here, correctly rounded and locale-free: the
+    // reader's own full-precision path counts the leading zeros of a zero significand ("0e53")
+    // and goes on with garbage.
+    bool RawNumber(const char* s, rapidjson::SizeType len, bool) {
+        double d = 0;
+        const auto [end, ec] = std::from_chars(s, s + len, d);
+        if (ec == std::errc::result_out_of_range) {
+            if (!Underflows(std::string_view(s, len))) return false;  // too big for a double
+            d = s[0] == '-' ? -0.0 : 0.0;
+        } else if (ec != std::errc() || end != s + len) {
+            return false;
+        }
+        return Number(d);
+    }
     bool String(const char* s, rapidjson::SizeType len, bool) {
         lua_pushlstring(L_, s, len);
         return Store();
@@ -91,6 +105,34 @@ class DecodeHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Dec
     }
 
   private:
+    // Whether an out-of-range number is tiny rather than huge: its decimal magnitude (digits
+    // before the point, or minus the zeros after it, plus the exponent) is not positive.
+    static bool Underflows(std::string_view t) {
+        size_t i = t.empty() || t[0] != '-' ? 0 : 1;
+        long magnitude = 0;
+        while (i < t.size() && t[i] == '0') ++i;
+        const size_t intStart = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+        magnitude = static_cast<long>(i - intStart);
+        if (i < t.size() && t[i] == '.') {
+            ++i;
+            if (magnitude == 0) {
+                while (i < t.size() && t[i] == '0') {
+                    ++i;
+                    --magnitude;
+                }
+            }
+            while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+        }
+        if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+            long exp = 0;
+            std::from_chars(t.data() + i + 1 + (i + 1 < t.size() && t[i + 1] == '+'),
+                            t.data() + t.size(), exp);
+            magnitude = exp < -100000 ? -100000 : exp > 100000 ? 100000 : magnitude + exp;
+        }
+        return magnitude <= 0;
+    }
+
     bool Number(lua_Number n) {
         lua_pushnumber(L_, n);
         return Store();
@@ -138,7 +180,7 @@ int DecodeText(lua_State* L, const char* text, size_t len, bool terminated) {
     int base = lua_gettop(L);
     DecodeHandler handler(L);
     rapidjson::Reader reader;
-    constexpr unsigned kFlags = rapidjson::kParseFullPrecisionFlag;
+    constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::ParseResult result;
     size_t consumed = 0;
     if (terminated) {

@@ -138,6 +138,13 @@ TEST_F(JsonModule, NumbersKeepTheirValue) {
         assert(t[6] == 0.1)
         local text = json.encode(t)
         assert(text == '[12345678901,-3,1.25,1000,18446744073709553000.0,0.1]', text)
+        -- A zero significand with an exponent (found by fuzzing) is plain zero.
+        local z = json.decode('[0e53, 0.0e-400, -0e5]')
+        assert(z[1] == 0 and z[2] == 0 and z[3] == 0)
+        -- Too small rounds to zero; too big for a double is an error, not infinity.
+        assert(json.decode('[1e-400, 0.000001e-330]')[1] == 0)
+        local big, err = json.decode('[1e400]')
+        assert(big == nil and err, 'a number too big must fail')
     )"));
 }
 
