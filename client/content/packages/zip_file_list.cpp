@@ -1,7 +1,10 @@
 #include "client/content/packages/zip_file_list.h"
 
+#include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <type_traits>
 
 #include "lua/binder.h"
 
@@ -13,6 +16,16 @@ template <class T>
 void ReadKey(const nlohmann::json& j, const char* key, T& out) {
     auto it = j.find(key);
     if (it == j.end() || it->is_null()) return;
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        // A size written as a float converts only when it fits: a huge one is a damaged list.
+        if (it->is_number_float()) {
+            const double d = it->get<double>();
+            const double hi = std::ldexp(1.0, std::numeric_limits<T>::digits);
+            const double lo = std::is_signed_v<T> ? -hi : 0.0;
+            if (!(d >= lo && d < hi))
+                throw std::runtime_error(std::string("zip.json: ") + key + " is out of range");
+        }
+    }
     out = it->get<T>();
 }
 

@@ -23,7 +23,9 @@ TEST(ZipFileListJson, KeysAreReadByNameWithDefaults) {
     EXPECT_EQ(ZipFileList::FromJson(json), list);
     EXPECT_EQ(ZipFileList::FromJson("\xEF\xBB\xBF{\"md5\":\"x\"}").md5, "x");
 
-    for (const char* bad : {"", "{\"md5\":", "[1,2]", "{\"allSize\":\"many\"}", "null"}) {
+    // A size too big for its field (found by fuzzing) is a damaged list, not a wrapped number.
+    for (const char* bad : {"", "{\"md5\":", "[1,2]", "{\"allSize\":\"many\"}", "null",
+                            "{\"allCompressSize\":5.9e53}", "{\"allSize\":-1e300}"}) {
         std::string why;
         EXPECT_FALSE(ZipFileList::TryFromJson(bad, &why)) << bad;
         EXPECT_FALSE(why.empty()) << bad;
