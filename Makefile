@@ -1,7 +1,7 @@
 # The two commands a new user needs: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build-dev build-release build-fuzz check-layers test fuzz run bench format clean
+.PHONY: deps build-dev build-release build-fuzz check-layers check-format test fuzz run bench format clean
 
 deps:
 	@bash scripts/deps.sh
@@ -22,12 +22,17 @@ build-fuzz: deps
 check-layers:
 	@bash scripts/check-layers.sh
 
+# Every C++ file as `make format` leaves it.
+check-format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror || \
+	  { echo "check-format: run make format" >&2; exit 1; }
+
 # Include directions, unit tests (one process per test), then each test binary once whole
 # in a shuffled order, then a short smoke run of every fuzz target. The shuffle seed is
 # random unless given (make test GTEST_SEED=123) and printed, so a failing order can be
 # run again.
 GTEST_SEED ?= $(shell shuf -i 1-99999 -n 1)
-test: check-layers build-dev build-fuzz
+test: check-layers check-format build-dev build-fuzz
 	@ctest --preset dev
 	@bash scripts/shuffled-tests.sh build/dev $(GTEST_SEED) $(JOBS)
 	@ctest --preset fuzz

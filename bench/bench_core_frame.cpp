@@ -25,7 +25,8 @@ void BM_HubNotifyPerHandler(benchmark::State& state) {
     auto* hub = corva::CorvaMain::Instance();
     std::vector<Sink> sinks(state.range(0));
     for (auto& s : sinks)
-        hub->Subscribe("Network_RecvMessage", corva::Delegate<void(const Message&)>::Bind<&Sink::OnMessage>(&s));
+        hub->Subscribe("Network_RecvMessage",
+                       corva::Delegate<void(const Message&)>::Bind<&Sink::OnMessage>(&s));
     Message m{7, 100};
     long long before = bench::gAllocations.load();
     for (auto _ : state) hub->Notify("Network_RecvMessage", m);
@@ -33,7 +34,8 @@ void BM_HubNotifyPerHandler(benchmark::State& state) {
         double(bench::gAllocations.load() - before) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * state.range(0));
     for (auto& s : sinks)
-        hub->UnSubscribe("Network_RecvMessage", corva::Delegate<void(const Message&)>::Bind<&Sink::OnMessage>(&s));
+        hub->UnSubscribe("Network_RecvMessage",
+                         corva::Delegate<void(const Message&)>::Bind<&Sink::OnMessage>(&s));
 }
 BENCHMARK(BM_HubNotifyPerHandler)->Arg(1)->Arg(8)->Arg(64);
 
@@ -43,7 +45,8 @@ void BM_UpdateListPassPerAction(benchmark::State& state) {
     for (auto& s : sinks) list.Add(corva::Action::Bind<&Sink::Tick>(&s));
     long long before = bench::gAllocations.load();
     for (auto _ : state) list.Invoke();
-    state.counters["allocs_per_pass"] = double(bench::gAllocations.load() - before) / double(state.iterations());
+    state.counters["allocs_per_pass"] =
+        double(bench::gAllocations.load() - before) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_UpdateListPassPerAction)->Arg(8)->Arg(32)->Arg(128);

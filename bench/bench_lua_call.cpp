@@ -21,12 +21,14 @@ struct Counter {
 };
 
 class Probe : public engine::Object {
-public:
+  public:
     using Object::Object;
 };
 
 Probe gProbe("probe");
-Probe* TheProbe() { return &gProbe; }
+Probe* TheProbe() {
+    return &gProbe;
+}
 
 // The raw baseline: a full userdata holding a pointer, checked with luaL_checkudata.
 constexpr const char* kRawMeta = "bench.RawCounter";
@@ -79,7 +81,8 @@ struct Fixture {
             function RawStatic(n) local f, s = Raw.Add, 0 for i = 1, n do s = f(s, 1) end return s end
             function BoundProperty(n) local o, s = bound, 0 for i = 1, n do s = s + o.value end return s end
             function PushCached(n) local p for i = 1, n do p = TheProbe() end return p end
-        )", "=bench");
+        )",
+                                    "=bench");
         if (!r.ok()) throw lua::Error(r.Text());
     }
 };
@@ -93,11 +96,21 @@ void RunLoop(benchmark::State& state, const char* fn) {
     state.SetItemsProcessed(state.iterations() * kLoop);
 }
 
-void BM_LuaToCpp_BoundMethod(benchmark::State& state) { RunLoop(state, "BoundMethod"); }
-void BM_LuaToCpp_RawMethod(benchmark::State& state) { RunLoop(state, "RawMethod"); }
-void BM_LuaToCpp_BoundStatic(benchmark::State& state) { RunLoop(state, "BoundStatic"); }
-void BM_LuaToCpp_RawStatic(benchmark::State& state) { RunLoop(state, "RawStatic"); }
-void BM_LuaToCpp_BoundProperty(benchmark::State& state) { RunLoop(state, "BoundProperty"); }
+void BM_LuaToCpp_BoundMethod(benchmark::State& state) {
+    RunLoop(state, "BoundMethod");
+}
+void BM_LuaToCpp_RawMethod(benchmark::State& state) {
+    RunLoop(state, "RawMethod");
+}
+void BM_LuaToCpp_BoundStatic(benchmark::State& state) {
+    RunLoop(state, "BoundStatic");
+}
+void BM_LuaToCpp_RawStatic(benchmark::State& state) {
+    RunLoop(state, "RawStatic");
+}
+void BM_LuaToCpp_BoundProperty(benchmark::State& state) {
+    RunLoop(state, "BoundProperty");
+}
 
 void BM_LuaToCpp_PushCachedObject(benchmark::State& state) {
     Fixture f;

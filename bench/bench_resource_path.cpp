@@ -111,7 +111,6 @@ void BM_ResourceMapParse(benchmark::State& state) {
 }
 BENCHMARK(BM_ResourceMapParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-
 // A cached asset whose bundle has 10 dependencies, loaded and given back through a node.
 void BM_CachedLoadReleaseCycle(benchmark::State& state) {
     engine::Log::SetConsoleOutput(false);

@@ -33,10 +33,10 @@ template <class R, class... A>
 struct FnTraits<R (*)(A...)> : SigBase<R, A...> {};
 template <class R, class... A>
 struct FnTraits<R (*)(A...) noexcept> : SigBase<R, A...> {};
-#define CORVA_LUA_MEMBER_TRAITS(QUAL)                              \
-    template <class R, class C, class... A>                        \
-    struct FnTraits<R (C::*)(A...) QUAL> : SigBase<R, A...> {      \
-        using Self = C;                                            \
+#define CORVA_LUA_MEMBER_TRAITS(QUAL)                         \
+    template <class R, class C, class... A>                   \
+    struct FnTraits<R (C::*)(A...) QUAL> : SigBase<R, A...> { \
+        using Self = C;                                       \
     };
 CORVA_LUA_MEMBER_TRAITS()
 CORVA_LUA_MEMBER_TRAITS(const)
@@ -50,7 +50,9 @@ CORVA_LUA_MEMBER_TRAITS(const&)
 template <class F>
 struct CallTraits : FnTraits<F> {};
 template <class F>
-    requires requires { &F::operator(); }
+requires requires {
+    &F::operator();
+}
 struct CallTraits<F> {
     using Op = FnTraits<decltype(&F::operator())>;
     using Ret = typename Op::Ret;
@@ -76,10 +78,10 @@ constexpr ParamKind KindFor() {
     if constexpr (IsOutWrap<B>::value) {
         return ParamKind::OutWrap;
     } else if constexpr (Marked) {
-        static_assert((std::is_lvalue_reference_v<A> &&
-                       !std::is_const_v<std::remove_reference_t<A>>) ||
-                          std::is_pointer_v<A>,
-                      "an out parameter must be a T& or a T*");
+        static_assert(
+            (std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>) ||
+                std::is_pointer_v<A>,
+            "an out parameter must be a T& or a T*");
         return ParamKind::OutMark;
     } else if constexpr (std::is_same_v<B, lua_State*>) {
         return ParamKind::State;
@@ -125,10 +127,10 @@ struct Invoker<OutArgs<O...>, R, std::tuple<A...>> {
 
     static constexpr bool Marked(int position) { return ((position == O) || ...); }
 
-    static constexpr std::array<ParamKind, N> kKinds =
-        []<size_t... I>(std::index_sequence<I...>) {
-            return std::array<ParamKind, N>{KindFor<Arg<I>, Marked(static_cast<int>(I) + 1)>()...};
-        }(std::index_sequence_for<A...>{});
+    static constexpr std::array<ParamKind, N> kKinds = []<size_t... I>(std::index_sequence<I...>) {
+        return std::array<ParamKind, N>{KindFor<Arg<I>, Marked(static_cast<int>(I) + 1)>()...};
+    }
+    (std::index_sequence_for<A...>{});
 
     // Lua stack offset of each parameter, counting only those that take a Lua argument.
     static constexpr std::array<int, N> kOffset = [] {
@@ -159,10 +161,10 @@ struct Invoker<OutArgs<O...>, R, std::tuple<A...>> {
             return false;
         }
     }
-    static constexpr std::array<bool, N> kOptional =
-        []<size_t... I>(std::index_sequence<I...>) {
-            return std::array<bool, N>{OptionalParam<I>()...};
-        }(std::index_sequence_for<A...>{});
+    static constexpr std::array<bool, N> kOptional = []<size_t... I>(std::index_sequence<I...>) {
+        return std::array<bool, N>{OptionalParam<I>()...};
+    }
+    (std::index_sequence_for<A...>{});
     // Arguments that must be present: up to the last one that may not be left out.
     static constexpr int kRequired = [] {
         int req = 0;
@@ -294,9 +296,8 @@ struct MemberRecord final : RecordBase {
     bool Match(lua_State* L) const override { return Inv::Match(L, 2); }
     int Invoke(lua_State* L) override {
         T* self = SelfArg<T>(L, cls);
-        return Inv::Call(L, 2, [&](auto&&... a) -> R {
-            return (self->*fn)(std::forward<decltype(a)>(a)...);
-        });
+        return Inv::Call(
+            L, 2, [&](auto&&... a) -> R { return (self->*fn)(std::forward<decltype(a)>(a)...); });
     }
 };
 
@@ -310,7 +311,8 @@ struct FreeRecord final : RecordBase {
     explicit FreeRecord(F f) : fn(std::move(f)) {}
     bool Match(lua_State* L) const override { return Inv::Match(L, 1); }
     int Invoke(lua_State* L) override {
-        return Inv::Call(L, 1, [&](auto&&... a) -> R { return fn(std::forward<decltype(a)>(a)...); });
+        return Inv::Call(L, 1,
+                         [&](auto&&... a) -> R { return fn(std::forward<decltype(a)>(a)...); });
     }
 };
 

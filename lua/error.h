@@ -10,13 +10,13 @@ namespace lua {
 
 // A Lua error seen from C++: what() is the message, traceback() the Lua stack at the error.
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(const std::string& message, std::string traceback = {})
         : std::runtime_error(message), traceback_(std::move(traceback)) {}
 
     const std::string& traceback() const { return traceback_; }
 
-private:
+  private:
     std::string traceback_;
 };
 
@@ -26,8 +26,8 @@ namespace detail {
 // argument position, the function's name and what was found instead.
 struct TypeError {
     const char* expected;
-    bool destroyed = false;          // a bound engine object that is gone
-    const char* problem = nullptr;   // replaces "X expected, got Y" when set
+    bool destroyed = false;         // a bound engine object that is gone
+    const char* problem = nullptr;  // replaces "X expected, got Y" when set
 };
 
 // A TypeError at a stack position, raised while converting a call's arguments.

@@ -15,8 +15,8 @@ std::optional<std::string> ModulePath(std::string_view name) {
     size_t start = 0;
     while (true) {
         const size_t end = name.find_first_of("./", start);
-        const std::string_view part =
-            name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        const std::string_view part = name.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (part.empty() || part == "..") return std::nullopt;
         for (char c : part) {
             if (c == '\\' || c == '\0') return std::nullopt;

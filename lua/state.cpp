@@ -51,8 +51,8 @@ int SearchModuleImpl(lua_State* L) {
         lua_pushfstring(L, "\n\tno module '%s' in the script folder", name);
         return 1;
     }
-    if (luaL_loadbufferx(L, src->source.data(), src->source.size(), src->chunkName.c_str(),
-                         "t") != 0) {
+    if (luaL_loadbufferx(L, src->source.data(), src->source.size(), src->chunkName.c_str(), "t") !=
+        0) {
         lua_pushfstring(L, "error loading module '%s' from '%s':\n\t%s", name,
                         src->chunkName.c_str(), lua_tostring(L, -1));
         return -1;
@@ -220,7 +220,9 @@ State::State(Options options) : vm_(std::make_unique<detail::Vm>()) {
     }
 }
 
-State::~State() { Close(); }
+State::~State() {
+    Close();
+}
 
 void State::Close() {
     if (!vm_) return;
@@ -312,7 +314,9 @@ size_t State::MemoryBytes() const {
            static_cast<size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
 }
 
-void State::PushGlobal(std::string_view name) { GetField(vm_->L, LUA_GLOBALSINDEX, name); }
+void State::PushGlobal(std::string_view name) {
+    GetField(vm_->L, LUA_GLOBALSINDEX, name);
+}
 
 void State::PushDotted(std::string_view name) {
     lua_State* L = vm_->L;

@@ -53,10 +53,10 @@ template <>
 struct CallResult<void> : Result {};
 
 class State {
-public:
+  public:
     struct Options {
-        ModuleSearcher searcher;      // may be set later with SetSearcher
-        bool builtinModules = true;   // lpeg, ffi, crypt, hash, sqlite, pb, serial, json
+        ModuleSearcher searcher;     // may be set later with SetSearcher
+        bool builtinModules = true;  // lpeg, ffi, crypt, hash, sqlite, pb, serial, json
     };
 
     State();
@@ -169,7 +169,7 @@ public:
     static State* From(lua_State* L) { return detail::VmOf(L)->owner; }
     detail::Vm& vm() { return *vm_; }
 
-private:
+  private:
     void PushGlobal(std::string_view name);
     void PushDotted(std::string_view name);
     template <class T>

@@ -57,8 +57,8 @@ void WarnClosed(Shared& shared) {
 std::string ResultError(lua_State* L, int index, const TypeError& e) {
     const int top = lua_gettop(L);
     std::string got = index <= top ? TypeNameAt(L, index) : "no value";
-    std::string what = e.problem ? std::string(e.problem)
-                                 : std::string(e.expected) + " expected, got " + got;
+    std::string what =
+        e.problem ? std::string(e.problem) : std::string(e.expected) + " expected, got " + got;
     return "bad result from Lua function (" + what + ")";
 }
 

@@ -49,7 +49,7 @@ std::string ResultError(lua_State* L, int index, const TypeError& e);
 }  // namespace detail
 
 class Value {
-public:
+  public:
     Value() = default;
     // The value at index of L's stack; nil gives an empty Value.
     static Value At(lua_State* L, int index);
@@ -87,7 +87,7 @@ public:
         return a.ref_->ref == b.ref_->ref && a.ref_->shared == b.ref_->shared;
     }
 
-protected:
+  protected:
     // The VM when it is open, else null; throws lua::Error off the main thread.
     lua_State* Open() const { return ref_ ? ref_->shared->Acquire() : nullptr; }
 
@@ -100,7 +100,7 @@ struct Values : std::vector<Value> {
 
 // Plain (raw) access to a Lua table: no metamethods run.
 class Table : public Value {
-public:
+  public:
     Table() = default;
     static Table New(lua_State* L);
     // The table at index; an empty Table for anything else.
@@ -185,7 +185,7 @@ class Function;
 
 template <class R, class... A>
 class Function<R(A...)> : public Value {
-public:
+  public:
     Function() = default;
     // The function at index; an empty Function for anything else.
     static Function At(lua_State* L, int index) {

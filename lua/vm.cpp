@@ -161,7 +161,9 @@ int RefFunction(lua_State* L, lua_CFunction f) {
 
 }  // namespace
 
-int NextTypeId() { return gNextTypeId.fetch_add(1, std::memory_order_relaxed); }
+int NextTypeId() {
+    return gNextTypeId.fetch_add(1, std::memory_order_relaxed);
+}
 
 void Shared::Release(int ref) {
     if (ref < 0) return;
@@ -187,7 +189,9 @@ void Box::Release() {
     if (del) del(p);
 }
 
-Vm::Vm() : shared(std::make_shared<Shared>()) { shared->mainThread = std::this_thread::get_id(); }
+Vm::Vm() : shared(std::make_shared<Shared>()) {
+    shared->mainThread = std::this_thread::get_id();
+}
 
 Vm::~Vm() = default;
 

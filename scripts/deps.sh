@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config clang clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libluajit2-5.1-dev lua-lpeg-dev lua-cjson
   rapidjson-dev nlohmann-json3-dev

@@ -5,7 +5,9 @@
 
 namespace corva {
 
-void AllSingleton::Add(DisposeFn dispose, std::string_view name) { sAll.push_back({dispose, name}); }
+void AllSingleton::Add(DisposeFn dispose, std::string_view name) {
+    sAll.push_back({dispose, name});
+}
 
 void AllSingleton::DisposeAll() {
     sDisposing = true;

@@ -18,7 +18,7 @@ namespace corva::Core {
 namespace pool_detail {
 template <class C>
 class CollectionPool {
-public:
+  public:
     using Handle = std::unique_ptr<C>;
 
     static Handle Get() { return Pool().Get(); }

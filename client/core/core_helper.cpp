@@ -78,7 +78,8 @@ std::string CoreHelper::GetMD5(std::string_view input) {
 }
 
 std::string CoreHelper::GetMD5(std::istream& stream) {
-    if (!stream.good() && !stream.eof()) throw std::runtime_error("GetMD5: the stream is not readable");
+    if (!stream.good() && !stream.eof())
+        throw std::runtime_error("GetMD5: the stream is not readable");
     Ctx ctx = NewContext();
     std::vector<char> block(kReadBlock);
     // At end already: the digest of no bytes.

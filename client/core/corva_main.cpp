@@ -56,8 +56,10 @@ void CorvaMain::ListChanged(std::string_view name) {
 
 void CorvaMain::LogFailure(size_t arity, const std::exception* e) {
     std::string text = e ? e->what() : "unknown exception";
-    if (arity == 2 || arity == 3) engine::Log::Error(text);
-    else engine::Log::Exception(text);
+    if (arity == 2 || arity == 3)
+        engine::Log::Error(text);
+    else
+        engine::Log::Exception(text);
 }
 
 namespace {
@@ -95,7 +97,9 @@ void CorvaMain::OnApplicationQuit() {
     AllSingleton::DisposeAll();
 }
 
-void CorvaMain::OnDispose() { SchedulerService::Clear(); }
+void CorvaMain::OnDispose() {
+    SchedulerService::Clear();
+}
 
 void CorvaMainEditor::SetCall(std::string_view name, Action action) {
     Map()[std::string(name)] = std::make_shared<hub::Request<void>>(std::move(action));

@@ -13,7 +13,9 @@ constexpr int kZ = static_cast<int>(engine::KeyCode::Z);
 constexpr int kF1 = static_cast<int>(engine::KeyCode::F1);
 constexpr int kF15 = static_cast<int>(engine::KeyCode::F15);
 
-void Tick() { CustomKeyEvent::GetInstance()->OnUpdate(); }
+void Tick() {
+    CustomKeyEvent::GetInstance()->OnUpdate();
+}
 
 }  // namespace
 
@@ -21,7 +23,8 @@ CustomKeyEvent* CustomKeyEvent::GetInstance() {
     if (!instance.Peek()) {
         instance.Get();
         keyCodes.clear();
-        for (int code = kA; code <= kZ; ++code) keyCodes.push_back(static_cast<engine::KeyCode>(code));
+        for (int code = kA; code <= kZ; ++code)
+            keyCodes.push_back(static_cast<engine::KeyCode>(code));
         for (int code = kF1; code <= kF15; ++code)
             keyCodes.push_back(static_cast<engine::KeyCode>(code));
     }
@@ -49,6 +52,8 @@ void CustomKeyEvent::StartWatching() {
     SchedulerService::AddUpdate(Action::From<&Tick>());
 }
 
-void CustomKeyEvent::StopWatching() { SchedulerService::RemoveUpdate(Action::From<&Tick>()); }
+void CustomKeyEvent::StopWatching() {
+    SchedulerService::RemoveUpdate(Action::From<&Tick>());
+}
 
 }  // namespace corva

@@ -13,7 +13,7 @@
 namespace corva {
 
 class CustomKeyEvent {
-public:
+  public:
     // Made on first call; the first call also fills keyCodes.
     static CustomKeyEvent* GetInstance();
 

@@ -60,8 +60,8 @@ void Append4(std::string& out, int v) {
 
 std::string Fixed1(double v) {
     std::array<char, 64> buf{};
-    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v,
-                                   std::chars_format::fixed, 1);
+    auto [end, ec] =
+        std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, 1);
     return ec == std::errc() ? std::string(buf.data(), end) : std::string("0.0");
 }
 
@@ -334,8 +334,7 @@ ReportMap Debug::get_necessary_info() {
     };
     add("设备名字：", d.deviceName);
     add("操作系统：", d.operatingSystem);
-    add("网络2WIFI：",
-        std::to_string(static_cast<int>(engine::Application::internetReachability)));
+    add("网络2WIFI：", std::to_string(static_cast<int>(engine::Application::internetReachability)));
     add("分辨率：",
         std::to_string(engine::Screen::width) + "x" + std::to_string(engine::Screen::height));
     add("内存：", std::to_string(d.systemMemorySize));
@@ -378,7 +377,9 @@ void Debug::ClearUp() {
     mLines.reset();
 }
 
-void Debug::SetReportHost(std::string_view host) { httppost_url = ReportUrl(host); }
+void Debug::SetReportHost(std::string_view host) {
+    httppost_url = ReportUrl(host);
+}
 
 void Debug::_ResetState() {
     mInstance.Reset();
@@ -447,7 +448,9 @@ void Debug::Update() {
     }
 }
 
-void Debug::OnApplicationQuit() { ClearUp(); }
+void Debug::OnApplicationQuit() {
+    ClearUp();
+}
 
 void Debug::OnDestroy() {
     // A stray second component must not close the instance's files.

@@ -17,7 +17,7 @@ struct LocalDateTime {
 };
 
 class LocalClock {
-public:
+  public:
     using Source = std::function<LocalDateTime()>;
 
     static LocalDateTime Now();

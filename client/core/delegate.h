@@ -17,7 +17,7 @@ class Delegate;
 
 template <class R, class... A>
 class Delegate<R(A...)> {
-public:
+  public:
     Delegate() = default;
     Delegate(std::nullptr_t) {}
 
@@ -59,7 +59,7 @@ public:
 
     const void* target() const { return target_; }
 
-private:
+  private:
     using Thunk = R (*)(void*, A...);
 
     struct HolderBase {
@@ -76,7 +76,9 @@ private:
         }
         bool Equals(const HolderBase& other) const override {
             if (this == &other) return true;
-            if constexpr (requires(const F& x, const F& y) { { x == y } -> std::convertible_to<bool>; }) {
+            if constexpr (requires(const F& x, const F& y) {
+                              { x == y } -> std::convertible_to<bool>;
+                          }) {
                 auto* o = dynamic_cast<const Holder*>(&other);
                 return o && f == o->f;
             } else {

@@ -17,6 +17,8 @@ IGameClient* GameClient::Get() {
     return _client;
 }
 
-IGameSetting* GameClient::Setting() { return dynamic_cast<IGameSetting*>(Get()); }
+IGameSetting* GameClient::Setting() {
+    return dynamic_cast<IGameSetting*>(Get());
+}
 
 }  // namespace corva

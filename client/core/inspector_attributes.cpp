@@ -101,7 +101,9 @@ AssetToFilePathAttribute::AssetToFilePathAttribute(std::string label, std::strin
 
 AssetToFilePathAttribute::AssetToFilePathAttribute(std::string label, std::string tooltips,
                                                    std::string_view assetExt)
-    : Label(std::move(label)), Tooltips(std::move(tooltips)), AssetExt(NormalisedExtension(assetExt)) {}
+    : Label(std::move(label)),
+      Tooltips(std::move(tooltips)),
+      AssetExt(NormalisedExtension(assetExt)) {}
 
 SubDrawerAttribute::SubDrawerAttribute(std::type_index type, const std::vector<std::any>& objects) {
     if (!AttributeConstructors::IsPropertyAttribute(type)) return;

@@ -36,7 +36,7 @@ struct HeaderAttribute : PropertyAttribute {
 // Constructors of property attributes by type and argument types: what the sub-drawer
 // attribute builds its second attribute with. The attributes below are registered already.
 class AttributeConstructors {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<PropertyAttribute>(const std::vector<std::any>&)>;
 
     template <class T, class... Args>
@@ -52,7 +52,7 @@ public:
     // Whether `type` is a registered property attribute.
     static bool IsPropertyAttribute(std::type_index type);
 
-private:
+  private:
     template <class T, class... Args, size_t... I>
     static std::unique_ptr<PropertyAttribute> Make(const std::vector<std::any>& objects,
                                                    std::index_sequence<I...>) {

@@ -43,6 +43,8 @@ std::string JsonEscape(std::string_view s) {
     return out;
 }
 
-std::string JsonQuote(std::string_view s) { return "\"" + JsonEscape(s) + "\""; }
+std::string JsonQuote(std::string_view s) {
+    return "\"" + JsonEscape(s) + "\"";
+}
 
 }  // namespace corva

@@ -25,7 +25,8 @@ void MainThreadActionQueue::Process() {
             sActionQueue.pop_front();
         }
         if (action) action();
-        if (ProfilerTools::CheckCostTimeOverflow(preMs, ProfilerTools::kMainThreadQueueCPUTimeMS)) return;
+        if (ProfilerTools::CheckCostTimeOverflow(preMs, ProfilerTools::kMainThreadQueueCPUTimeMS))
+            return;
     }
 }
 

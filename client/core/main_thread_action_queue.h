@@ -22,7 +22,7 @@ struct MainThreadActionQueue {
     static size_t Count();
     static void Clear();
 
-private:
+  private:
     static inline std::recursive_mutex sLock;
     static inline std::deque<QueuedAction> sActionQueue;
 };

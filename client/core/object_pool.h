@@ -34,22 +34,28 @@ struct IsSharedPtr<std::shared_ptr<U>> : std::true_type {};
 // Handles that can be null (pointers, smart pointers, engine::Ref); numbers never are.
 template <class T>
 bool IsNull(const T& v) {
-    if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) return false;
-    else if constexpr (requires { static_cast<bool>(v); }) return !static_cast<bool>(v);
-    else return false;
+    if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
+        return false;
+    else if constexpr (requires { static_cast<bool>(v); })
+        return !static_cast<bool>(v);
+    else
+        return false;
 }
 
 template <class T>
 const void* Address(const T& v) {
-    if constexpr (std::is_pointer_v<T>) return static_cast<const void*>(v);
-    else if constexpr (requires { v.get(); }) return static_cast<const void*>(v.get());
-    else return &v;
+    if constexpr (std::is_pointer_v<T>)
+        return static_cast<const void*>(v);
+    else if constexpr (requires { v.get(); })
+        return static_cast<const void*>(v.get());
+    else
+        return &v;
 }
 }  // namespace pool_detail
 
 template <class T>
 class ObjectPool {
-public:
+  public:
     using Action = std::function<void(T&)>;
     using Create = std::function<T(const T&)>;
     static constexpr size_t kInitialCapacity = 128;
@@ -125,7 +131,7 @@ public:
 
     int FreeCount = 10;
 
-private:
+  private:
     T Make() {
         if (m_Create) return m_Create(_Template);
         if constexpr (pool_detail::IsUniquePtr<T>::value) {

@@ -20,7 +20,9 @@ std::unique_ptr<Random> RandomHelper::random = std::make_unique<Random>(TimeSeed
 
 Random::Random(int seed) : engine_(static_cast<uint64_t>(static_cast<uint32_t>(seed))) {}
 
-int Random::Next() { return Next(0, std::numeric_limits<int>::max()); }
+int Random::Next() {
+    return Next(0, std::numeric_limits<int>::max());
+}
 
 int Random::Next(int maxValue) {
     if (maxValue < 0)
@@ -43,7 +45,8 @@ void Random::NextBytes(std::span<uint8_t> buffer) {
     size_t i = 0;
     while (i < buffer.size()) {
         uint64_t bits = engine_();
-        for (int b = 0; b < 8 && i < buffer.size(); ++b, bits >>= 8) buffer[i++] = static_cast<uint8_t>(bits);
+        for (int b = 0; b < 8 && i < buffer.size(); ++b, bits >>= 8)
+            buffer[i++] = static_cast<uint8_t>(bits);
     }
 }
 
@@ -52,6 +55,8 @@ double Random::NextDouble() {
     return static_cast<double>(engine_() >> 11) * 0x1.0p-53;
 }
 
-void RandomHelper::SetSeed(int seed) { random = std::make_unique<Random>(seed); }
+void RandomHelper::SetSeed(int seed) {
+    random = std::make_unique<Random>(seed);
+}
 
 }  // namespace corva

@@ -10,7 +10,7 @@ namespace corva {
 
 // A seedable source: the same seed gives the same sequence of calls' results.
 class Random {
-public:
+  public:
     explicit Random(int seed);
 
     // [0, INT32_MAX).
@@ -24,7 +24,7 @@ public:
     // [0, 1).
     double NextDouble();
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 

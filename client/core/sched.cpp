@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <exception>
 
-#include "client/core/scheduler_service.h"
 #include "client/core/sched_wheel.h"
+#include "client/core/scheduler_service.h"
 #include "engine/core/time.h"
 
 namespace corva {
@@ -34,7 +34,9 @@ std::string CurrentExceptionText() {
     }
 }
 
-std::string CallableName(const std::type_info& type) { return Demangle(type.name()); }
+std::string CallableName(const std::type_info& type) {
+    return Demangle(type.name());
+}
 
 }  // namespace sched_detail
 

@@ -33,7 +33,7 @@ void Guarded(std::string_view prefix, const std::type_info& callable, F&& f);
 }  // namespace sched_detail
 
 class Sched : public Singleton<Sched> {
-public:
+  public:
     class TimeWheel;
     static constexpr int INVALID_TIMERID = 0;
 
@@ -66,13 +66,13 @@ public:
     // Worker side of the call queue.
     void _Call(Action action);
 
-protected:
+  protected:
     friend class Singleton<Sched>;
     Sched();
     void OnCreate() override;
     void OnDispose() override;
 
-private:
+  private:
     void _ThreadLoop();
     void StopWorker();
 

@@ -32,7 +32,8 @@ void ActionList::Clear() {
 }
 
 size_t ActionList::size() const {
-    return std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.removed; });
+    return std::count_if(entries_.begin(), entries_.end(),
+                         [](const Entry& e) { return !e.removed; });
 }
 
 void ActionList::Sweep() {

@@ -13,7 +13,7 @@ namespace corva {
 // were registered when it began and still are, once each; actions added during a pass
 // (also one removed and added again) first run in the next pass. A failure ends the pass.
 class ActionList {
-public:
+  public:
     ActionList() { entries_.reserve(64); }
     void Add(const Action& action);
     void Remove(const Action& action);
@@ -22,7 +22,7 @@ public:
     size_t size() const;
     bool Contains(const Action& action) const;
 
-private:
+  private:
     struct Entry {
         Action action;
         bool removed = false;

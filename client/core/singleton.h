@@ -14,7 +14,7 @@
 namespace corva {
 
 class AllSingleton {
-public:
+  public:
     using DisposeFn = void (*)();
     struct Entry {
         DisposeFn dispose;
@@ -31,7 +31,7 @@ public:
     // The host object "Singleton", created (and kept across scene loads) when missing.
     static engine::GameObject* Singleton();
 
-private:
+  private:
     static inline std::vector<Entry> sAll;
     static inline engine::Ref<engine::GameObject> sSingleton;
     static inline bool sDisposing = false;
@@ -39,7 +39,7 @@ private:
 
 template <class T>
 class Singleton {
-public:
+  public:
     virtual ~Singleton() = default;
 
     static T* Instance() {
@@ -61,12 +61,12 @@ public:
     }
     void Dispose() { DisposeCurrent(); }
 
-protected:
+  protected:
     Singleton() = default;
     virtual void OnCreate() {}
     virtual void OnDispose() {}
 
-private:
+  private:
     static void Create() {
         // Stored before OnCreate, so an access from inside OnCreate gets this object.
         sInstance.reset(new T());
@@ -84,7 +84,7 @@ private:
 
 template <class T>
 class MonoSingleton : public engine::Component {
-public:
+  public:
     static T* Instance() {
         engine::MainThread::Assert();
         if (!sInstance) AllSingleton::Singleton()->template AddComponent<T>();
@@ -105,11 +105,11 @@ public:
         sInstance.Reset();
     }
 
-protected:
+  protected:
     virtual void OnCreate() {}
     virtual void OnDispose() {}
 
-private:
+  private:
     static inline engine::Ref<T> sInstance;
 };
 

@@ -18,7 +18,11 @@ enum class RuntimePlatform {
     WebGLPlayer,
 };
 
-enum class NetworkReachability { NotReachable = 0, ReachableViaCarrierDataNetwork = 1, ReachableViaLocalAreaNetwork = 2 };
+enum class NetworkReachability {
+    NotReachable = 0,
+    ReachableViaCarrierDataNetwork = 1,
+    ReachableViaLocalAreaNetwork = 2
+};
 
 struct Application {
     static inline std::string persistentDataPath = "run-data";
@@ -55,7 +59,11 @@ struct Screen {
     static inline float dpi = 96;
     static inline bool fullScreen = false;
     static inline int sleepTimeout = -2;  // system setting
-    static void SetResolution(int w, int h, bool full) { width = w; height = h; fullScreen = full; }
+    static void SetResolution(int w, int h, bool full) {
+        width = w;
+        height = h;
+        fullScreen = full;
+    }
     static constexpr int NeverSleep = -1;
 
     static void Reset();  // start values, for tests

@@ -39,19 +39,32 @@ void Notify(const std::vector<std::pair<uint64_t, Log::Listener>>& listeners, co
 
 std::string_view LogTypeName(LogType type) {
     switch (type) {
-        case LogType::Error: return "Error";
-        case LogType::Assert: return "Assert";
-        case LogType::Warning: return "Warning";
-        case LogType::Log: return "Log";
-        case LogType::Exception: return "Exception";
+        case LogType::Error:
+            return "Error";
+        case LogType::Assert:
+            return "Assert";
+        case LogType::Warning:
+            return "Warning";
+        case LogType::Log:
+            return "Log";
+        case LogType::Exception:
+            return "Exception";
     }
     return "Log";
 }
 
-void Log::Info(std::string_view m) { Write(LogType::Log, m); }
-void Log::Warning(std::string_view m) { Write(LogType::Warning, m); }
-void Log::Error(std::string_view m) { Write(LogType::Error, m); }
-void Log::Exception(std::string_view m, std::string_view stack) { Write(LogType::Exception, m, stack); }
+void Log::Info(std::string_view m) {
+    Write(LogType::Log, m);
+}
+void Log::Warning(std::string_view m) {
+    Write(LogType::Warning, m);
+}
+void Log::Error(std::string_view m) {
+    Write(LogType::Error, m);
+}
+void Log::Exception(std::string_view m, std::string_view stack) {
+    Write(LogType::Exception, m, stack);
+}
 
 void Log::Write(LogType type, std::string_view message, std::string_view stack) {
     LogEntry e{type, std::string(message), std::string(stack)};

@@ -23,15 +23,15 @@ struct LogEntry {
 };
 
 class Log {
-public:
+  public:
     static void Info(std::string_view message);
     static void Warning(std::string_view message);
     static void Error(std::string_view message);
     static void Exception(std::string_view message, std::string_view stack = {});
     static void Write(LogType type, std::string_view message, std::string_view stack = {});
 
-    using Listener = std::function<void(const std::string& message, const std::string& stack,
-                                        LogType type)>;
+    using Listener =
+        std::function<void(const std::string& message, const std::string& stack, LogType type)>;
     static uint64_t AddListener(Listener listener);
     static void RemoveListener(uint64_t id);
 
@@ -43,7 +43,7 @@ public:
 
 // Records every entry written while it lives (all threads), for exact-text assertions.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -55,7 +55,7 @@ public:
     size_t Count(LogType type) const;
     void Clear();
 
-private:
+  private:
     friend class Log;
     void Add(const LogEntry& e);
     mutable std::mutex mutex_;

@@ -64,9 +64,12 @@ void LoadLocked(Store& s) {
         if (!v.is_object() || !v.contains("t") || !v.contains("v")) continue;
         const auto& t = v["t"];
         const auto& val = v["v"];
-        if (t == "i" && val.is_number_integer()) s.values[key] = val.get<int>();
-        else if (t == "f" && val.is_number()) s.values[key] = val.get<float>();
-        else if (t == "s" && val.is_string()) s.values[key] = val.get<std::string>();
+        if (t == "i" && val.is_number_integer())
+            s.values[key] = val.get<int>();
+        else if (t == "f" && val.is_number())
+            s.values[key] = val.get<float>();
+        else if (t == "s" && val.is_string())
+            s.values[key] = val.get<std::string>();
     }
 }
 
@@ -90,14 +93,24 @@ void Set(std::string_view key, Value v) {
 
 }  // namespace
 
-int Prefs::GetInt(std::string_view key, int def) { return Get<int>(key, def); }
-float Prefs::GetFloat(std::string_view key, float def) { return Get<float>(key, def); }
+int Prefs::GetInt(std::string_view key, int def) {
+    return Get<int>(key, def);
+}
+float Prefs::GetFloat(std::string_view key, float def) {
+    return Get<float>(key, def);
+}
 std::string Prefs::GetString(std::string_view key, std::string_view def) {
     return Get<std::string>(key, std::string(def));
 }
-void Prefs::SetInt(std::string_view key, int value) { Set(key, value); }
-void Prefs::SetFloat(std::string_view key, float value) { Set(key, value); }
-void Prefs::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
+void Prefs::SetInt(std::string_view key, int value) {
+    Set(key, value);
+}
+void Prefs::SetFloat(std::string_view key, float value) {
+    Set(key, value);
+}
+void Prefs::SetString(std::string_view key, std::string_view value) {
+    Set(key, std::string(value));
+}
 
 bool Prefs::HasKey(std::string_view key) {
     auto& s = S();
@@ -134,9 +147,12 @@ void Prefs::Save() {
     ++s.saves;
     nlohmann::json doc = nlohmann::json::object();
     for (auto& [key, v] : s.values) {
-        if (auto* i = std::get_if<int>(&v)) doc[key] = {{"t", "i"}, {"v", *i}};
-        else if (auto* f = std::get_if<float>(&v)) doc[key] = {{"t", "f"}, {"v", *f}};
-        else doc[key] = {{"t", "s"}, {"v", std::get<std::string>(v)}};
+        if (auto* i = std::get_if<int>(&v))
+            doc[key] = {{"t", "i"}, {"v", *i}};
+        else if (auto* f = std::get_if<float>(&v))
+            doc[key] = {{"t", "f"}, {"v", *f}};
+        else
+            doc[key] = {{"t", "s"}, {"v", std::get<std::string>(v)}};
     }
     std::error_code ec;
     auto path = FilePath();

@@ -9,10 +9,10 @@
 namespace engine {
 
 struct Time {
-    static inline float deltaTime = 0;          // scaled, capped by maximumDeltaTime
+    static inline float deltaTime = 0;  // scaled, capped by maximumDeltaTime
     static inline float unscaledDeltaTime = 0;
     static inline float smoothDeltaTime = 0;
-    static inline double time = 0;              // scaled time since start
+    static inline double time = 0;  // scaled time since start
     static inline double unscaledTime = 0;
     static inline double realtimeSinceStartup = 0;  // refreshed by Now() reads too
     static inline float timeScale = 1;
@@ -27,29 +27,29 @@ struct Time {
 
 // Seconds since an arbitrary start; monotonic.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual double Now() const = 0;
 };
 
 class RealClock : public Clock {
-public:
+  public:
     RealClock() : start_(std::chrono::steady_clock::now()) {}
     double Now() const override {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     }
 
-private:
+  private:
     std::chrono::steady_clock::time_point start_;
 };
 
 class ManualClock : public Clock {
-public:
+  public:
     double Now() const override { return now_; }
     void Advance(double seconds) { now_ += seconds; }
     void Set(double seconds) { now_ = seconds; }
 
-private:
+  private:
     double now_ = 0;
 };
 
@@ -59,15 +59,20 @@ void SetSystemClock(std::shared_ptr<Clock> clock);  // null restores the real cl
 
 // A millisecond stopwatch over the system clock.
 class Stopwatch {
-public:
-    void Restart() { start_ = SystemClock().Now(); running_ = true; }
-    void Start() { if (!running_) Restart(); }
+  public:
+    void Restart() {
+        start_ = SystemClock().Now();
+        running_ = true;
+    }
+    void Start() {
+        if (!running_) Restart();
+    }
     int64_t ElapsedMilliseconds() const {
         return running_ ? static_cast<int64_t>((SystemClock().Now() - start_) * 1000.0) : 0;
     }
     double ElapsedSeconds() const { return running_ ? SystemClock().Now() - start_ : 0; }
 
-private:
+  private:
     double start_ = 0;
     bool running_ = false;
 };

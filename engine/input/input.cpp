@@ -43,12 +43,16 @@ void Input::PressKeys(int64_t frame, std::span<const KeyCode> keys) {
             list.push_back(k);
 }
 
-void Input::PressKeysNow(std::initializer_list<KeyCode> keys) { PressKeys(Time::frameCount, keys); }
+void Input::PressKeysNow(std::initializer_list<KeyCode> keys) {
+    PressKeys(Time::frameCount, keys);
+}
 
 void Input::PressKeysNextFrame(std::initializer_list<KeyCode> keys) {
     PressKeys(Time::frameCount + 1, keys);
 }
 
-void Input::Reset() { Scripted().clear(); }
+void Input::Reset() {
+    Scripted().clear();
+}
 
 }  // namespace engine

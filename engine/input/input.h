@@ -98,10 +98,11 @@ enum class KeyCode : int {
     Mouse3 = 326,
     Mouse4 = 327,
     Mouse5 = 328,
-    Mouse6 = 329,};
+    Mouse6 = 329,
+};
 
 class Input {
-public:
+  public:
     // Some key or mouse button went down in the current frame.
     static bool anyKeyDown();
     // `key` went down in the current frame.

@@ -17,7 +17,7 @@ class Scene;
 class Transform;
 
 class GameObject : public Object {
-public:
+  public:
     // Creates an active object at the root of the active scene, with a Transform.
     static GameObject* Create(std::string name = "GameObject");
     // The same with a RectTransform (UI objects).
@@ -84,7 +84,7 @@ public:
     static GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr,
                                    bool worldPositionStays = true);
 
-private:
+  private:
     friend struct detail::World;
     friend class Component;
     friend class Scene;

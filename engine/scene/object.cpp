@@ -21,7 +21,9 @@ Object::Object(std::string name)
     life_->object = this;
 }
 
-Object::~Object() { life_->object = nullptr; }
+Object::~Object() {
+    life_->object = nullptr;
+}
 
 std::string_view ShortTypeName(const std::type_info& type) {
     static std::mutex mutex;
@@ -35,12 +37,15 @@ std::string_view ShortTypeName(const std::type_info& type) {
         std::free(demangled);
         // Drop template arguments, then namespaces.
         if (auto lt = full.find('<'); lt != std::string::npos) full.resize(lt);
-        if (auto colon = full.rfind("::"); colon != std::string::npos) full = full.substr(colon + 2);
+        if (auto colon = full.rfind("::"); colon != std::string::npos)
+            full = full.substr(colon + 2);
         it->second = full;
     }
     return it->second;
 }
 
-std::string_view Object::TypeName() const { return ShortTypeName(typeid(*this)); }
+std::string_view Object::TypeName() const {
+    return ShortTypeName(typeid(*this));
+}
 
 }  // namespace engine

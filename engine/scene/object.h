@@ -19,7 +19,7 @@ struct Life {
 }  // namespace detail
 
 class Object {
-public:
+  public:
     explicit Object(std::string name = {});
     virtual ~Object();
     Object(const Object&) = delete;
@@ -45,7 +45,7 @@ public:
     // Marks the object dead for every handle; the memory may live on a little longer.
     void MarkDestroyed() { life_->object = nullptr; }
 
-private:
+  private:
     std::string name_;
     int instanceId_;
     std::shared_ptr<detail::Life> life_;
@@ -57,7 +57,7 @@ std::string_view ShortTypeName(const std::type_info& type);
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* obj) : life_(obj ? obj->life() : nullptr) {}
@@ -76,7 +76,7 @@ public:
     friend bool operator==(const Ref& a, const Ref& b) { return a.life_ == b.life_; }
     friend bool operator==(const Ref& a, std::nullptr_t) { return a.get() == nullptr; }
 
-private:
+  private:
     template <class U>
     friend class Ref;
     std::shared_ptr<detail::Life> life_;

@@ -20,9 +20,12 @@ struct Systems {
     std::vector<Player::System> frameStart, afterUpdate, afterLate;
     std::vector<Player::System>& of(Player::Phase p) {
         switch (p) {
-            case Player::Phase::FrameStart: return frameStart;
-            case Player::Phase::AfterUpdate: return afterUpdate;
-            case Player::Phase::AfterLateUpdate: return afterLate;
+            case Player::Phase::FrameStart:
+                return frameStart;
+            case Player::Phase::AfterUpdate:
+                return afterUpdate;
+            case Player::Phase::AfterLateUpdate:
+                return afterLate;
         }
         return frameStart;
     }
@@ -45,7 +48,9 @@ void Call(Component* c, void (Component::*step)()) {
 
 }  // namespace
 
-void Player::AddSystem(Phase phase, System system) { AllSystems().of(phase).push_back(std::move(system)); }
+void Player::AddSystem(Phase phase, System system) {
+    AllSystems().of(phase).push_back(std::move(system));
+}
 
 Player::Player(std::shared_ptr<Clock> clock) {
     if (clock) {

@@ -17,7 +17,7 @@ namespace engine {
 class Component;
 
 class Player {
-public:
+  public:
     // A null clock means the real one; tests pass a ManualClock and step frames.
     explicit Player(std::shared_ptr<Clock> clock = nullptr);
     ~Player();
@@ -39,7 +39,7 @@ public:
     // own, so the frame loop knows none of them.
     static void AddSystem(Phase phase, System system);
 
-private:
+  private:
     void RunPass(void (Component::*step)(), bool startPass = false);
 
     std::shared_ptr<Clock> clock_;

@@ -13,7 +13,8 @@ namespace engine {
 std::vector<GameObject*> Scene::GetRootGameObjects() const {
     std::vector<GameObject*> roots;
     for (auto& [k, go] : detail::World::Get().objects)
-        if (go->alive() && go->scene_ == this && !go->transform()->parent()) roots.push_back(go.get());
+        if (go->alive() && go->scene_ == this && !go->transform()->parent())
+            roots.push_back(go.get());
     std::sort(roots.begin(), roots.end(),
               [](auto* a, auto* b) { return a->GetInstanceID() < b->GetInstanceID(); });
     return roots;
@@ -150,8 +151,10 @@ void World::RunPendingDestroys() {
         for (auto& r : batch) {
             Object* o = r.get();
             if (!o) continue;
-            if (auto* go = dynamic_cast<GameObject*>(o)) DestroyObjectNow(go);
-            else if (auto* c = dynamic_cast<Component*>(o)) DestroyComponentNow(c);
+            if (auto* go = dynamic_cast<GameObject*>(o))
+                DestroyObjectNow(go);
+            else if (auto* c = dynamic_cast<Component*>(o))
+                DestroyComponentNow(c);
             else
                 o->DestroyOutsideScene();  // textures, materials, sprites
         }
@@ -191,8 +194,10 @@ void Destroy(Object* object, float delaySeconds) {
 void DestroyImmediate(Object* object) {
     if (!object || !object->alive()) return;
     auto& w = detail::World::Get();
-    if (auto* go = dynamic_cast<GameObject*>(object)) w.DestroyObjectNow(go);
-    else if (auto* c = dynamic_cast<Component*>(object)) w.DestroyComponentNow(c);
+    if (auto* go = dynamic_cast<GameObject*>(object))
+        w.DestroyObjectNow(go);
+    else if (auto* c = dynamic_cast<Component*>(object))
+        w.DestroyComponentNow(c);
     else
         object->DestroyOutsideScene();
     w.Compact();
@@ -201,7 +206,8 @@ void DestroyImmediate(Object* object) {
 void DontDestroyOnLoad(GameObject* object) {
     if (!object || !object->alive()) return;
     if (object->transform()->parent()) {
-        Log::Warning("DontDestroyOnLoad only works for root GameObjects or components on root GameObjects.");
+        Log::Warning(
+            "DontDestroyOnLoad only works for root GameObjects or components on root GameObjects.");
         return;
     }
     object->scene_ = &detail::World::Get().persistent();
@@ -209,7 +215,9 @@ void DontDestroyOnLoad(GameObject* object) {
 
 namespace SceneManager {
 
-Scene* GetActiveScene() { return detail::World::Get().activeScene; }
+Scene* GetActiveScene() {
+    return detail::World::Get().activeScene;
+}
 
 void SetActiveScene(Scene* scene) {
     if (scene && scene->isLoaded()) detail::World::Get().activeScene = scene;
@@ -235,7 +243,8 @@ void UnloadScene(Scene* scene) {
     for (GameObject* go : scene->GetRootGameObjects()) w.DestroyObjectNow(go);
     w.Compact();
     scene->loaded_ = false;
-    auto it = std::find_if(w.scenes.begin(), w.scenes.end(), [scene](auto& p) { return p.get() == scene; });
+    auto it = std::find_if(w.scenes.begin(), w.scenes.end(),
+                           [scene](auto& p) { return p.get() == scene; });
     if (it != w.scenes.end()) {
         bool wasActive = w.activeScene == scene;
         w.scenes.erase(it);
@@ -258,6 +267,8 @@ std::vector<Scene*> LoadedScenes() {
 
 }  // namespace SceneManager
 
-void ResetWorld() { detail::World::Get().Reset(); }
+void ResetWorld() {
+    detail::World::Get().Reset();
+}
 
 }  // namespace engine

@@ -26,8 +26,9 @@ class SceneData {
 };
 
 class Scene {
-public:
-    explicit Scene(std::string name, int buildIndex = -1) : name_(std::move(name)), buildIndex_(buildIndex) {}
+  public:
+    explicit Scene(std::string name, int buildIndex = -1)
+        : name_(std::move(name)), buildIndex_(buildIndex) {}
     const std::string& name() const { return name_; }
     int buildIndex() const { return buildIndex_; }
     bool isLoaded() const { return loaded_; }
@@ -42,7 +43,7 @@ public:
         return static_cast<T&>(*slot);
     }
 
-private:
+  private:
     friend struct detail::World;
     friend class GameObject;
     friend void SceneManager::UnloadScene(Scene*);

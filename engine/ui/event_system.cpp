@@ -11,7 +11,9 @@ bool EventSystem::IsTypingIntoSelection() {
     return false;
 }
 
-void EventSystem::OnEnable() { sCurrent = this; }
+void EventSystem::OnEnable() {
+    sCurrent = this;
+}
 
 void EventSystem::OnDisable() {
     if (sCurrent.get() == this) sCurrent.Reset();

@@ -68,7 +68,8 @@ TEST_F(CoreServicesTest, MainThreadOnlyCodeAssertsItsThread) {
 #endif
 
 TEST_F(CoreServicesTest, PrefsAreTypedAndSurviveARestart) {
-    auto dir = std::filesystem::temp_directory_path() / ("corva-prefs-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("corva-prefs-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     Application::persistentDataPath = dir.string();
     Prefs::Unload();

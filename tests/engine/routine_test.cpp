@@ -15,7 +15,7 @@ namespace {
 class Host : public Component {};
 
 class RoutineTest : public corva::testing::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         go = GameObject::Create("host");

@@ -105,7 +105,9 @@ struct Shapes {
     }
     static Shape* AsShape(Shape* s) { return s; }
     static std::unique_ptr<Shape> MakeSquare(double side) { return std::make_unique<Square>(side); }
-    static std::string ModeName(DisType t) { return t == DisType::Passive ? "Passive" : "Initiative"; }
+    static std::string ModeName(DisType t) {
+        return t == DisType::Passive ? "Passive" : "Initiative";
+    }
     static DisType ModeOf(int v) { return static_cast<DisType>(v); }
 };
 
@@ -116,7 +118,7 @@ struct TableView {
 };
 
 class Probe : public engine::Object {
-public:
+  public:
     using Object::Object;
     int Ping() const { return 1; }
     void Kill() { MarkDestroyed(); }
@@ -157,8 +159,7 @@ void BindAll(lua::Module& m) {
                 static_cast<std::string (Counter::*)(const std::string&) const>(&Counter::Label))
         .Method("TryDivide", &Counter::TryDivide, lua::OutArgs<2>{})
         .Method("Throw", &Counter::Throw)
-        .Property("value", static_cast<int (Counter::*)() const>(&Counter::Get),
-                  &Counter::SetValue)
+        .Property("value", static_cast<int (Counter::*)() const>(&Counter::Get), &Counter::SetValue)
         .Property("twice", &Counter::Twice)
         .Field("x", &Counter::x)
         .Field("id", &Counter::id)
@@ -224,7 +225,7 @@ std::string ReadFixture(const std::string& name) {
 }
 
 class BinderTest : public ::testing::Test {
-protected:
+  protected:
     BinderTest() {
         engine::Log::SetConsoleOutput(false);
         lua::Module m(vm);

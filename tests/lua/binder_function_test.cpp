@@ -17,7 +17,7 @@
 namespace {
 
 class BinderFunction : public ::testing::Test {
-protected:
+  protected:
     BinderFunction() {
         engine::Log::SetConsoleOutput(false);
         lua::Module m(vm);

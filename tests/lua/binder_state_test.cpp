@@ -42,10 +42,10 @@ TEST(BinderState, ChunkNameIsUsedAsGiven) {
 TEST(BinderState, NonStringErrorObjectsAreDescribed) {
     lua::State vm;
     EXPECT_EQ(vm.DoString("error({})", "=t").error, "(error object is a table value)");
-    EXPECT_EQ(vm.DoString("error(setmetatable({}, {__tostring = function() return 'custom' end}))",
-                          "=t")
-                  .error,
-              "custom");
+    EXPECT_EQ(
+        vm.DoString("error(setmetatable({}, {__tostring = function() return 'custom' end}))", "=t")
+            .error,
+        "custom");
 }
 
 TEST(BinderState, BytecodeIsRefusedEverywhere) {
@@ -126,7 +126,8 @@ TEST(BinderState, SearcherExceptionBecomesRequireError) {
         throw std::runtime_error("disk on fire");
     };
     lua::State vm(std::move(options));
-    EXPECT_TRUE(Contains(vm.DoString("require('x')").error, "error searching module 'x': disk on fire"));
+    EXPECT_TRUE(
+        Contains(vm.DoString("require('x')").error, "error searching module 'x': disk on fire"));
 }
 
 TEST(BinderState, BuiltinModulesArePreloadedInOrderUnopened) {
@@ -141,11 +142,11 @@ TEST(BinderState, BuiltinModulesArePreloadedInOrderUnopened) {
 
 TEST(ModulePath, MapsNamesToFilesAndRefusesEscapes) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-        {"a", "a.lua"},        {"a.b", "a/b.lua"},   {"a/b", "a/b.lua"},
-        {"A.B.C", "A/B/C.lua"}, {"..", std::nullopt}, {"../x", std::nullopt},
+        {"a", "a.lua"},           {"a.b", "a/b.lua"},     {"a/b", "a/b.lua"},
+        {"A.B.C", "A/B/C.lua"},   {"..", std::nullopt},   {"../x", std::nullopt},
         {"a/../b", std::nullopt}, {"a..b", std::nullopt}, {"/etc/passwd", std::nullopt},
-        {"", std::nullopt},     {".x", std::nullopt},  {"a.", std::nullopt},
-        {"a\\b", std::nullopt}, {"a//b", std::nullopt}, {std::string("a\0b", 3), std::nullopt},
+        {"", std::nullopt},       {".x", std::nullopt},   {"a.", std::nullopt},
+        {"a\\b", std::nullopt},   {"a//b", std::nullopt}, {std::string("a\0b", 3), std::nullopt},
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(lua::ModulePath(name), expected) << name;
@@ -168,7 +169,7 @@ TEST(FolderSearcher, LoadsModulesBelowItsFolderOnly) {
 }
 
 class BinderCall : public ::testing::Test {
-protected:
+  protected:
     BinderCall() {
         engine::Log::SetConsoleOutput(false);
         lua::Result r = vm.DoString(R"(
@@ -181,7 +182,8 @@ protected:
             function Boom() error("boom") end
             function Many() return 1, "two", true end
             function Text() return "text" end
-        )", "=test");
+        )",
+                                    "=test");
         EXPECT_TRUE(r.ok()) << r.Text();
     }
     lua::State vm;
@@ -189,10 +191,10 @@ protected:
 
 TEST_F(BinderCall, LooksNamesUpSplitAtTheLastDotOneLevel) {
     const std::vector<std::tuple<std::string, lua::CallStatus, std::string>> cases = {
-        {"fprint", lua::CallStatus::Ok, "g1"},   {"T.f", lua::CallStatus::Ok, "t1"},
-        {"A.B.C", lua::CallStatus::Ok, "ab1"},   {".x", lua::CallStatus::Ok, "dot1"},
+        {"fprint", lua::CallStatus::Ok, "g1"},        {"T.f", lua::CallStatus::Ok, "t1"},
+        {"A.B.C", lua::CallStatus::Ok, "ab1"},        {".x", lua::CallStatus::Ok, "dot1"},
         {"Missing.f", lua::CallStatus::NotFound, ""}, {"T.missing", lua::CallStatus::NotFound, ""},
-        {"N.v", lua::CallStatus::NotFound, ""},  {"nothing", lua::CallStatus::NotFound, ""},
+        {"N.v", lua::CallStatus::NotFound, ""},       {"nothing", lua::CallStatus::NotFound, ""},
         {"N", lua::CallStatus::NotFound, ""},
     };
     for (const auto& [name, status, result] : cases) {
@@ -207,7 +209,8 @@ TEST_F(BinderCall, LooksNamesUpSplitAtTheLastDotOneLevel) {
 TEST_F(BinderCall, StrictGlobalsDoNotTurnLookupsIntoErrors) {
     ASSERT_TRUE(vm.DoString(R"(
         setmetatable(_G, { __index = function(_, k) error("undefined global " .. k) end })
-    )").ok());
+    )")
+                    .ok());
     EXPECT_EQ(vm.Call("Missing.f").status, lua::CallStatus::NotFound);
     EXPECT_EQ(vm.Call<std::string>("fprint", 2).value, "g2");
 }

@@ -18,7 +18,7 @@
 namespace corva::testing {
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetConsoleOutput(false);
         ResetProcessState();

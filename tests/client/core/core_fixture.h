@@ -9,7 +9,7 @@ namespace corva::testing {
 
 // An engine test that also starts and ends with empty core state.
 class CoreTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         SchedulerService::Clear();

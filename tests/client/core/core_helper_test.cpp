@@ -70,8 +70,10 @@ TEST(CoreHelperMd5, StreamStartsAtItsCurrentPosition) {
 TEST(CoreHelperMd5, StreamAndTextAgreeAcrossPaddingAndReadBlocks) {
     // Around the 55/56/64-byte padding edges, and past one and several read blocks.
     std::string data;
-    for (size_t i = 0; i < 600 * 1024 + 13; ++i) data.push_back(static_cast<char>((i * 131 + 7) & 0xff));
-    for (size_t n : {55u, 56u, 57u, 63u, 64u, 65u, 256u * 1024u, 256u * 1024u + 1u, 600u * 1024u + 13u}) {
+    for (size_t i = 0; i < 600 * 1024 + 13; ++i)
+        data.push_back(static_cast<char>((i * 131 + 7) & 0xff));
+    for (size_t n :
+         {55u, 56u, 57u, 63u, 64u, 65u, 256u * 1024u, 256u * 1024u + 1u, 600u * 1024u + 13u}) {
         std::string part = data.substr(0, n);
         std::istringstream in(part);
         EXPECT_EQ(CoreHelper::GetMD5(in), CoreHelper::GetMD5(part)) << n;
@@ -91,13 +93,15 @@ TEST(CoreHelperMd5, TextIsHashedAsItsUtf8Bytes) {
 
 // Hands out `good` bytes, then fails the read.
 class FailingBuf : public std::streambuf {
-public:
-    explicit FailingBuf(size_t good) : data_(good, 'x') { setg(data_.data(), data_.data(), data_.data() + good); }
+  public:
+    explicit FailingBuf(size_t good) : data_(good, 'x') {
+        setg(data_.data(), data_.data(), data_.data() + good);
+    }
 
-protected:
+  protected:
     int_type underflow() override { throw std::runtime_error("device gone"); }
 
-private:
+  private:
     std::string data_;
 };
 
@@ -124,7 +128,8 @@ TEST(CoreHelperWeb, OnlySuccessIsNoError) {
         {Result::InProgress, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CoreHelper::IsWebRequestError(c.result), c.error) << engine::web::ToString(c.result);
+        EXPECT_EQ(CoreHelper::IsWebRequestError(c.result), c.error)
+            << engine::web::ToString(c.result);
 }
 
 class CoreHelperWebRequest : public testing::CoreTest {};
@@ -149,15 +154,14 @@ TEST_F(CoreHelperWebRequest, FinishedRequestsAreClassifiedByTheirResult) {
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     socklen_t len = sizeof addr;
     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    auto refused =
-        engine::web::WebRequest::Get("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/");
+    auto refused = engine::web::WebRequest::Get(
+        "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/");
     refused->SendWebRequest();
     ASSERT_TRUE(engine::web::WaitForCompletion(*refused, std::chrono::seconds(10)));
     close(fd);
     EXPECT_EQ(refused->result(), Result::ConnectionError);
     EXPECT_TRUE(CoreHelper::IsWebRequestError(refused.get()));
 }
-
 
 class CoreHelperSetting : public testing::CoreTest {};
 
@@ -207,7 +211,8 @@ TEST(RandomHelperTest, ResultsStayInTheirRanges) {
         const double d = RandomHelper::NextDouble();
         EXPECT_GE(d, 0.0);
         EXPECT_LT(d, 1.0);
-        const int wide = RandomHelper::Next(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        const int wide =
+            RandomHelper::Next(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
         EXPECT_LT(wide, std::numeric_limits<int>::max());
     }
     EXPECT_EQ(small, (std::set<int>{-2, -1, 0, 1}));

@@ -19,19 +19,19 @@ using engine::Input;
 using engine::KeyCode;
 
 class FakeMeshTextField : public engine::Component, public engine::IMeshTextInput {
-public:
+  public:
     bool isFocused() const override { return focused; }
     bool focused = false;
 };
 
 class KeyWatcherTest : public testing::CoreTest {
-protected:
+  protected:
     void SetUp() override {
         CoreTest::SetUp();
         Input::Reset();
-        CorvaMain::Instance()->Subscribe(
-            "SYS_KeyDown",
-            Delegate<void(const std::string&)>([this](const std::string& k) { keys.push_back(k); }));
+        CorvaMain::Instance()->Subscribe("SYS_KeyDown",
+                                         Delegate<void(const std::string&)>(
+                                             [this](const std::string& k) { keys.push_back(k); }));
     }
     void TearDown() override {
         CustomKeyEvent::StopWatching();
@@ -58,8 +58,8 @@ TEST_F(KeyWatcherTest, KeyNames) {
     const struct {
         KeyCode key;
         const char* name;
-    } cases[] = {{KeyCode::A, "A"},   {KeyCode::Q, "Q"},     {KeyCode::Z, "Z"},
-                 {KeyCode::F1, "F1"}, {KeyCode::F15, "F15"}, {KeyCode::Alpha1, ""},
+    } cases[] = {{KeyCode::A, "A"},    {KeyCode::Q, "Q"},     {KeyCode::Z, "Z"},
+                 {KeyCode::F1, "F1"},  {KeyCode::F15, "F15"}, {KeyCode::Alpha1, ""},
                  {KeyCode::Mouse0, ""}};
     for (const auto& c : cases) EXPECT_EQ(CustomKeyEvent::KeyName(c.key), c.name);
 }

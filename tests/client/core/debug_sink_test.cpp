@@ -25,8 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr LocalDateTime kNow{2024, 7, 1, 9, 5, 3, 42};
-const std::string kStart = "===================================start game=============================\n";
-const std::string kEnd = "===================================end game=============================\n\n\n\n\n";
+const std::string kStart =
+    "===================================start game=============================\n";
+const std::string kEnd =
+    "===================================end game=============================\n\n\n\n\n";
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -36,7 +38,7 @@ std::string ReadFile(const fs::path& p) {
 }
 
 class DebugSinkTest : public corva::testing::CoreTest {
-protected:
+  protected:
     void SetUp() override {
         CoreTest::SetUp();
         Debug::_ResetState();
@@ -163,7 +165,8 @@ TEST_F(DebugSinkTest, ErrorCarriesTheClientStack) {
     Debug::logOpen = LogOpen::Error;
     Debug::LogError("boom");
     const std::string& text = Debug::mLines->front().logText;
-    const std::string head = "boom\n\n 客户端时间：2024-07-01 09:05:03(042)\n" + std::string(35, '-');
+    const std::string head =
+        "boom\n\n 客户端时间：2024-07-01 09:05:03(042)\n" + std::string(35, '-');
     ASSERT_EQ(text.rfind(head, 0), 0u) << text;
     const size_t bar = text.find(std::string(39, '-') + "\n", head.size());
     ASSERT_NE(bar, std::string::npos);
@@ -239,11 +242,12 @@ TEST_F(DebugSinkTest, NecessaryInfoListsTheDeviceFacts) {
     EXPECT_EQ(r[1], (std::pair<std::string, std::string>{"device_name", "Pixel"}));
     for (size_t i = 2; i < 8; ++i) EXPECT_EQ(r[i].second, "") << r[i].first;
     EXPECT_EQ(r[8].first, "necessary_info");
-    EXPECT_EQ(r[8].second,
-              "\n设备名字：Pixel\n操作系统：Android 14\n网络2WIFI：1\n分辨率：1920x1080\n内存：8000\n"
-              "显存：1024\n游戏运行时间：12.3\n显卡：Adreno\n显卡版本：GLES 3.2\nShader版本：45\n"
-              "CPU架构：ARM64\nCPU核心数：8\nip：\n持久保存路径：" +
-                  engine::Application::persistentDataPath + "\n内部资源路径：shipped\n");
+    EXPECT_EQ(
+        r[8].second,
+        "\n设备名字：Pixel\n操作系统：Android 14\n网络2WIFI：1\n分辨率：1920x1080\n内存：8000\n"
+        "显存：1024\n游戏运行时间：12.3\n显卡：Adreno\n显卡版本：GLES 3.2\nShader版本：45\n"
+        "CPU架构：ARM64\nCPU核心数：8\nip：\n持久保存路径：" +
+            engine::Application::persistentDataPath + "\n内部资源路径：shipped\n");
 }
 
 TEST_F(DebugSinkTest, FilesGetLinesEvenWhenTheBufferIsOff) {

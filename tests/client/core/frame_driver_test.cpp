@@ -21,7 +21,7 @@ struct Counter {
 };
 
 class FrameDriverTest : public testing::CoreTest {
-protected:
+  protected:
     std::vector<std::string> ran;
     Action Named(const std::string& n) {
         return Action([this, n] { ran.push_back(n); });
@@ -153,7 +153,8 @@ TEST_F(FrameDriverTest, ProducersOnOtherThreadsAreNeverLostOrReordered) {
     std::vector<std::thread> producers;
     for (int t = 0; t < kThreads; ++t)
         producers.emplace_back([&, t] {
-            for (int i = 0; i < kEach; ++i) MainThreadActionQueue::Add([&, t, i] { seen[t].push_back(i); });
+            for (int i = 0; i < kEach; ++i)
+                MainThreadActionQueue::Add([&, t, i] { seen[t].push_back(i); });
         });
     size_t total = 0;
     while (total < size_t(kThreads * kEach)) {

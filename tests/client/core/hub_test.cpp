@@ -23,16 +23,15 @@ struct Listener {
 };
 
 class HubTest : public testing::CoreTest {
-protected:
+  protected:
     CorvaMain* hub() { return CorvaMain::Instance(); }
     Listener l;
 };
 
 TEST_F(HubTest, DeliversToExactTypesInSubscriptionOrder) {
     hub()->Subscribe("E", Delegate<void(const std::string&)>::Bind<&Listener::OnText>(&l));
-    hub()->Subscribe("E", Delegate<void(const std::string&)>([this](const std::string& s) {
-        l.got.push_back("lambda:" + s);
-    }));
+    hub()->Subscribe("E", Delegate<void(const std::string&)>(
+                              [this](const std::string& s) { l.got.push_back("lambda:" + s); }));
     hub()->Notify("E", "hello");
     EXPECT_EQ(l.got, (std::vector<std::string>{"text:hello", "lambda:hello"}));
     EXPECT_TRUE(log.entries().empty());
@@ -91,19 +90,23 @@ TEST_F(HubTest, MismatchLinesByArity) {
     };
     // Every name has one handler taking (float) that no case matches.
     auto sink = Delegate<void(float)>([](float) {});
-    for (const char* n : {"M0", "M1", "M1s", "M2", "M3", "M4", "M5", "M6"}) hub()->Subscribe(n, sink);
+    for (const char* n : {"M0", "M1", "M1s", "M2", "M3", "M4", "M5", "M6"})
+        hub()->Subscribe(n, sink);
     std::string* nullText = nullptr;
     std::vector<Case> cases = {
         {[&] { hub()->Notify("M0"); }, engine::LogType::Error, "M0"},
-        {[&] { hub()->Notify<std::any>("M1", "text"); }, engine::LogType::Warning, "String, length 4"},
-        {[&] { hub()->Notify("M1s", std::string("{\"token\":\"secret\"}")); }, engine::LogType::Warning,
-         "String, length 18"},
-        {[&] { hub()->Notify("M2", std::string("a"), nullText); }, engine::LogType::Error, "String nil"},
+        {[&] { hub()->Notify<std::any>("M1", "text"); }, engine::LogType::Warning,
+         "String, length 4"},
+        {[&] { hub()->Notify("M1s", std::string("{\"token\":\"secret\"}")); },
+         engine::LogType::Warning, "String, length 18"},
+        {[&] { hub()->Notify("M2", std::string("a"), nullText); }, engine::LogType::Error,
+         "String nil"},
         {[&] { hub()->Notify("M3", 1, true, std::string("x")); }, engine::LogType::Error,
          "Int32, Boolean, String"},
-        {[&] { hub()->Notify("M4", 1, 2.0, DisType::ConnTimeout, ObjectArray{}); }, engine::LogType::Error,
-         "Int32, Double, DisType,Object[]"},
-        {[&] { hub()->Notify("M5", 1, 2, 3, 4, 5); }, engine::LogType::Error, "Int32, Int32, Int32,Int32 ,Int32"},
+        {[&] { hub()->Notify("M4", 1, 2.0, DisType::ConnTimeout, ObjectArray{}); },
+         engine::LogType::Error, "Int32, Double, DisType,Object[]"},
+        {[&] { hub()->Notify("M5", 1, 2, 3, 4, 5); }, engine::LogType::Error,
+         "Int32, Int32, Int32,Int32 ,Int32"},
         {[&] { hub()->Notify("M6", 1, 2, 3, 4, 5, std::string("s")); }, engine::LogType::Error,
          "Int32, Int32, Int32,Int32 ,Int32,String"},
     };
@@ -150,12 +153,14 @@ TEST_F(HubTest, ChangingTheSameListDuringPublicationStopsSafely) {
     hub()->Notify("S");   // the list is intact for the next publication
     EXPECT_EQ(later, 1);
     // Other names may change freely.
-    hub()->Subscribe("O", Delegate<void()>([&] { hub()->Subscribe("P", Delegate<void()>([] {})); }));
+    hub()->Subscribe("O",
+                     Delegate<void()>([&] { hub()->Subscribe("P", Delegate<void()>([] {})); }));
     EXPECT_NO_THROW(hub()->Notify("O"));
 }
 
 TEST_F(HubTest, Requests) {
-    EXPECT_EQ((hub()->Call<ObjectArray>("Core_CallLua", std::string("f"), ObjectArray{})).size(), 0u);
+    EXPECT_EQ((hub()->Call<ObjectArray>("Core_CallLua", std::string("f"), ObjectArray{})).size(),
+              0u);
     EXPECT_EQ(hub()->Call<int>("Nothing", 5), 0);
     EXPECT_EQ(hub()->Call<std::string*>("Nothing", 5), nullptr);
     EXPECT_TRUE(log.entries().empty());
@@ -167,11 +172,12 @@ TEST_F(HubTest, Requests) {
     EXPECT_EQ(hub()->Call<float>("Twice", 21), 0.0f);
     EXPECT_EQ(log.Messages(engine::LogType::Error), (std::vector<std::string>{"Int32 Single"}));
 
-    hub()->SetCall(HubEvents::Core_CallLua.name,
-                   Delegate<ObjectArray(const std::string&, const ObjectArray&)>(
-                       [](const std::string& fn, const ObjectArray& args) {
-                           return ObjectArray{std::any(fn), std::any(static_cast<int>(args.size()))};
-                       }));
+    hub()->SetCall(
+        HubEvents::Core_CallLua.name,
+        Delegate<ObjectArray(const std::string&, const ObjectArray&)>(
+            [](const std::string& fn, const ObjectArray& args) {
+                return ObjectArray{std::any(fn), std::any(static_cast<int>(args.size()))};
+            }));
     auto r = hub()->Call<ObjectArray>(HubEvents::Core_CallLua.name, std::string("Lua.F"),
                                       ObjectArray{1, 2});
     ASSERT_EQ(r.size(), 2u);
@@ -188,7 +194,8 @@ TEST_F(HubTest, EditorRequestMap) {
     EXPECT_EQ(ran, 1);
     CorvaMainEditor::SetCall("Pair", Delegate<int(int, int)>([](int a, int b) { return a + b; }));
     CorvaMainEditor::Call("Pair");
-    EXPECT_EQ(log.Messages(engine::LogType::Error), (std::vector<std::string>{"no such action:Pair"}));
+    EXPECT_EQ(log.Messages(engine::LogType::Error),
+              (std::vector<std::string>{"no such action:Pair"}));
     EXPECT_EQ((CorvaMainEditor::Call<int>("Pair", 2, 3)), 5);
     CorvaMainEditor::UnSetCall("Act");
     CorvaMainEditor::UnSetCall("Pair");

@@ -16,7 +16,7 @@ namespace {
 using JSLib::KeyValueStore;
 
 class KeyValueStoreTest : public testing::CoreTest {
-protected:
+  protected:
     void SetUp() override {
         CoreTest::SetUp();
         savedPath_ = engine::Application::persistentDataPath;

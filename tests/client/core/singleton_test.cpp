@@ -18,7 +18,7 @@ std::vector<std::string> gEvents;
 
 template <char Id>
 class Svc : public Singleton<Svc<Id>> {
-public:
+  public:
     int constructed = 0;
     Svc() { gEvents.push_back(std::string("new ") + Id); }
     static inline bool failDispose = false;
@@ -26,7 +26,7 @@ public:
     static inline std::function<void()> onCreate;
     static inline std::function<void()> onDispose;
 
-protected:
+  protected:
     void OnCreate() override {
         gEvents.push_back(std::string("create ") + Id);
         if (onCreate) onCreate();
@@ -43,20 +43,21 @@ using B = Svc<'B'>;
 using C = Svc<'C'>;
 
 class Hosted : public MonoSingleton<Hosted> {
-public:
+  public:
     static inline int creates = 0, disposes = 0;
 
-protected:
+  protected:
     void OnCreate() override { ++creates; }
     void OnDispose() override { ++disposes; }
 };
 
 class SingletonTest : public testing::CoreTest {
-protected:
+  protected:
     void SetUp() override {
         CoreTest::SetUp();
         gEvents.clear();
-        for (auto* f : {&A::onCreate, &B::onCreate, &C::onCreate, &A::onDispose, &B::onDispose, &C::onDispose})
+        for (auto* f : {&A::onCreate, &B::onCreate, &C::onCreate, &A::onDispose, &B::onDispose,
+                        &C::onDispose})
             *f = nullptr;
         A::failDispose = B::failDispose = C::failDispose = false;
         A::failCreate = B::failCreate = C::failCreate = false;
