@@ -855,21 +855,7 @@ void ResourceHelper::OnFileLoaded(const std::shared_ptr<AssetLoadRequest>& proce
     if (auto it = _loadingAssetBundles_.find(name);
         it != _loadingAssetBundles_.end() && it->second == processor.get())
         _loadingAssetBundles_.erase(it);
-    // The slot is free before anyone hears of the result, so a failing callback cannot
-    // keep it.
-    std::shared_ptr<AssetLoadRequest> keep = processor;
-    loadingProcessorList_.erase(
-        std::remove(loadingProcessorList_.begin(), loadingProcessorList_.end(), processor),
-        loadingProcessorList_.end());
-    if (!bundle) {
-        bundle = ResourceCache::GetBundle(name);
-        if (!bundle) bundle = _LoadAssetBundle(name);
-        if (bundle)
-            engine::Log::Warning("retry get bundle successful:" + name);
-        else
-            engine::Log::Warning("retry get bundle failed");
-    }
-    Arrived(processor, bundle);
+    Settle(processor, bundle, true);
 }
 
 void ResourceHelper::OnWebLoaded(const std::shared_ptr<AssetLoadRequest>& processor) {
@@ -883,13 +869,22 @@ void ResourceHelper::OnWebLoaded(const std::shared_ptr<AssetLoadRequest>& proces
     // Disposed at the next pump, not from inside its own completion.
     if (request) retiredRequests_.push_back(std::move(request));
     if (IsDebug) engine::Log::Info("LoadFromFileAsync END: " + name);
+    // Retried from the cache only: there is no file to fall back on.
+    Settle(processor, bundle, false);
+}
+
+void ResourceHelper::Settle(const std::shared_ptr<AssetLoadRequest>& processor,
+                            engine::AssetBundle* bundle, bool retryFromFile) {
+    const std::string& name = processor->assetBundelName;
+    // The slot is free before anyone hears of the result, so a failing callback cannot
+    // keep it.
     std::shared_ptr<AssetLoadRequest> keep = processor;
     loadingProcessorList_.erase(
         std::remove(loadingProcessorList_.begin(), loadingProcessorList_.end(), processor),
         loadingProcessorList_.end());
-    // Retried from the cache only: there is no file to fall back on.
     if (!bundle) {
         bundle = ResourceCache::GetBundle(name);
+        if (!bundle && retryFromFile) bundle = _LoadAssetBundle(name);
         if (bundle)
             engine::Log::Warning("retry get bundle successful:" + name);
         else

@@ -226,6 +226,10 @@ class ResourceHelper : public Singleton<ResourceHelper> {
     void ProcessorExcute(std::shared_ptr<AssetLoadRequest> processor);
     void OnFileLoaded(const std::shared_ptr<AssetLoadRequest>& processor);
     void OnWebLoaded(const std::shared_ptr<AssetLoadRequest>& processor);
+    // Frees the load's slot, retries a failed load from the cache (and from the file when
+    // there is one), then answers the waiters.
+    void Settle(const std::shared_ptr<AssetLoadRequest>& processor, engine::AssetBundle* bundle,
+                bool retryFromFile);
     void Arrived(const std::shared_ptr<AssetLoadRequest>& processor, engine::AssetBundle* bundle);
     void SetupByWebRequest(const std::string& mapPath, const std::string& manifestPath);
     void Deliver(AssetLoadRequest& processor, engine::AssetBundle* bundle);
