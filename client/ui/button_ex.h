@@ -44,6 +44,29 @@ class ButtonEx : public engine::Button, public ScaleBounce {
   public:
     static constexpr std::string_view kTypeName = "ButtonEx";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Button>();
+        d.Field("bounceParam", &ButtonEx::bounceParam);
+        d.Field("bounceWeaken", &ButtonEx::bounceWeaken);
+        d.Field("bounceDuration", &ButtonEx::bounceDuration);
+        d.Field("bounceTime", &ButtonEx::bounceTime);
+        d.Field("defaultScale", &ButtonEx::defaultScale);
+        d.Field("setTextColor", &ButtonEx::setTextColor);
+        d.Field("controlText", &ButtonEx::controlText);
+        d.Field("textNormalColor", &ButtonEx::textNormalColor);
+        d.Field("textDisableColor", &ButtonEx::textDisableColor);
+        d.Field("textShadowNormalColor", &ButtonEx::textShadowNormalColor);
+        d.Field("textShadowDisableColor", &ButtonEx::textShadowDisableColor);
+        d.Field("bounceWhenEnable", &ButtonEx::bounceWhenEnable);
+        d.Field("tweenWhenClick", &ButtonEx::tweenWhenClick);
+        d.Field("clickSound", &ButtonEx::clickSound);
+        d.Field("disableClickSound", &ButtonEx::disableClickSound);
+        d.Field("clickSoundVolume", &ButtonEx::clickSoundVolume);
+        d.Field("clickInterval", &ButtonEx::clickInterval);
+        d.Field("state", &ButtonEx::state);
+    }
     using PointerCallback = std::function<void(engine::PointerEventData*)>;
     using Callback = std::function<void()>;
 
@@ -117,6 +140,17 @@ class ClickTweener : public engine::Component,
   public:
     static constexpr std::string_view kTypeName = "ClickTweener";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+        d.Field("tweenWhenClick", &ClickTweener::tweenWhenClick);
+        d.Field("bounceParam", &ClickTweener::bounceParam);
+        d.Field("bounceDuration", &ClickTweener::bounceDuration);
+        d.Field("bounceWeaken", &ClickTweener::bounceWeaken);
+        d.Field("bounceTime", &ClickTweener::bounceTime);
+        d.Field("defaultScale", &ClickTweener::defaultScale);
+    }
     ClickTweener() = default;
     ClickTweener(const ClickTweener& o)
         : Component(), ScaleBounce(o), tweenWhenClick(o.tweenWhenClick) {
@@ -138,6 +172,11 @@ class ButtonExGraphics : public engine::Component {
   public:
     static constexpr std::string_view kTypeName = "ButtonExGraphics";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+    }
 
     std::vector<engine::Ref<engine::Image>> images;
     engine::Ref<ButtonEx> buttonEx;

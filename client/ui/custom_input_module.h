@@ -20,6 +20,18 @@ class CustomInputModule : public engine::PointerInputModule {
   public:
     static constexpr std::string_view kTypeName = "CustomInputModule";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+        d.Field("m_HorizontalAxis", &CustomInputModule::m_HorizontalAxis);
+        d.Field("m_VerticalAxis", &CustomInputModule::m_VerticalAxis);
+        d.Field("m_SubmitButton", &CustomInputModule::m_SubmitButton);
+        d.Field("m_CancelButton", &CustomInputModule::m_CancelButton);
+        d.Field("m_InputActionsPerSecond", &CustomInputModule::m_InputActionsPerSecond);
+        d.Field("m_RepeatDelay", &CustomInputModule::m_RepeatDelay);
+        d.Field("m_ForceModuleActive", &CustomInputModule::m_ForceModuleActive);
+    }
     enum class InputMode { Mouse = 0, Buttons = 1 };
 
     float m_PrevActionTime = 0;

@@ -17,6 +17,11 @@ class LongPressButtonEx : public ButtonEx {
   public:
     static constexpr std::string_view kTypeName = "LongPressButtonEx";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<ButtonEx>();
+    }
     LongPressButtonEx() = default;
     LongPressButtonEx(const LongPressButtonEx& o) : ButtonEx(o) {}
 
@@ -47,6 +52,12 @@ class DragButtonEx : public ButtonEx,
   public:
     static constexpr std::string_view kTypeName = "DragButtonEx";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<ButtonEx>();
+        d.Field("parentScrollRect", &DragButtonEx::parentScrollRect);
+    }
     using dragEvent = std::function<bool(engine::PointerEventData*)>;
     DragButtonEx() = default;
     DragButtonEx(const DragButtonEx& o) : ButtonEx(o), parentScrollRect(o.parentScrollRect) {}
@@ -74,6 +85,13 @@ class LongPressAndDragButtonEx : public ButtonEx,
   public:
     static constexpr std::string_view kTypeName = "LongPressAndDragButtonEx";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<ButtonEx>();
+        d.Field("parentScrollRect", &LongPressAndDragButtonEx::parentScrollRect);
+        d.Field("_delay", &LongPressAndDragButtonEx::_delay);
+    }
     using _event = std::function<bool(engine::PointerEventData*)>;
     LongPressAndDragButtonEx() = default;
     LongPressAndDragButtonEx(const LongPressAndDragButtonEx& o)
@@ -116,6 +134,12 @@ class DragButtonEx1 : public engine::Component,
   public:
     static constexpr std::string_view kTypeName = "DragButtonEx1";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+        d.Field("dragParent", &DragButtonEx1::dragParent);
+    }
     engine::Ref<DragButtonEx> dragParent;
     void OnBeginDrag(engine::PointerEventData& e) override;
     void OnDrag(engine::PointerEventData& e) override;
@@ -128,6 +152,11 @@ class ColliderButton : public engine::Component {
   public:
     static constexpr std::string_view kTypeName = "ColliderButton";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+    }
     std::function<void()> clickAction;
     void AddClickEvent(std::function<void()> action) { clickAction = std::move(action); }
     void Clear() { clickAction = nullptr; }
@@ -140,6 +169,11 @@ class IrregularButtonExImg : public engine::Image {
   public:
     static constexpr std::string_view kTypeName = "IrregularButtonExImg";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Image>();
+    }
     // Hits count only inside the polygon collider on the same object.
     bool IsRaycastLocationValid(engine::Vector2 screenPoint,
                                 const engine::Camera* eventCamera) override;

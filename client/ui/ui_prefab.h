@@ -37,6 +37,14 @@ class UIPrefab : public engine::Component {
   public:
     static constexpr std::string_view kTypeName = "UIPrefab";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+        d.Field("InstanceID", &UIPrefab::InstanceID);
+        d.Field("tableName", &UIPrefab::tableName);
+        d.Field("luaFileGUID", &UIPrefab::luaFileGUID);
+    }
     UIPrefab() = default;
     // Element references are dropped and found again below the copy.
     UIPrefab(const UIPrefab& o);
@@ -74,6 +82,11 @@ class GraphicRaycasterTrigger : public engine::Graphic {
   public:
     static constexpr std::string_view kTypeName = "GraphicRaycasterTrigger";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Graphic>();
+    }
 
   protected:
     void OnPopulateMesh(engine::VertexHelper& vh) override { vh.Clear(); }

@@ -1,6 +1,8 @@
 #include "client/ui/ui_types.h"
 
 #include <memory>
+#include <string>
+#include <type_traits>
 
 #include "client/ui/button_ex.h"
 #include "client/ui/button_ex_config.h"
@@ -15,25 +17,41 @@
 
 namespace corva::ui {
 
+namespace {
+
+// By the type's own name; copyable components are copied field by field when instantiated.
+template <class T>
+void AddType() {
+    engine::ComponentRegistry::Cloner clone;
+    if constexpr (std::is_copy_constructible_v<T>) {
+        clone = [](const engine::Component& c) -> std::unique_ptr<engine::Component> {
+            return std::make_unique<T>(static_cast<const T&>(c));
+        };
+    }
+    engine::ComponentRegistry::Add(
+        std::string(T::kTypeName), [] { return std::make_unique<T>(); }, std::move(clone));
+}
+
+}  // namespace
+
 void RegisterUiTypes() {
     static bool done = false;
     if (done) return;
     done = true;
     engine::RegisterUiTypes();
-    using engine::ComponentRegistry;
-    ComponentRegistry::Register<engine::PolygonCollider2D>("PolygonCollider2D");
-    ComponentRegistry::Register<UIPrefab>("UIPrefab");
-    ComponentRegistry::Register<GraphicRaycasterTrigger>("GraphicRaycasterTrigger");
-    ComponentRegistry::Register<ButtonEx>("ButtonEx");
-    ComponentRegistry::Register<ClickTweener>("ClickTweener");
-    ComponentRegistry::Register<ButtonExGraphics>("ButtonExGraphics");
-    ComponentRegistry::Register<LongPressButtonEx>("LongPressButtonEx");
-    ComponentRegistry::Register<DragButtonEx>("DragButtonEx");
-    ComponentRegistry::Register<LongPressAndDragButtonEx>("LongPressAndDragButtonEx");
-    ComponentRegistry::Register<DragButtonEx1>("DragButtonEx1");
-    ComponentRegistry::Register<ColliderButton>("ColliderButton");
-    ComponentRegistry::Register<IrregularButtonExImg>("IrregularButtonExImg");
-    ComponentRegistry::Register<CustomInputModule>("CustomInputModule");
+    AddType<engine::PolygonCollider2D>();
+    AddType<UIPrefab>();
+    AddType<GraphicRaycasterTrigger>();
+    AddType<ButtonEx>();
+    AddType<ClickTweener>();
+    AddType<ButtonExGraphics>();
+    AddType<LongPressButtonEx>();
+    AddType<DragButtonEx>();
+    AddType<LongPressAndDragButtonEx>();
+    AddType<DragButtonEx1>();
+    AddType<ColliderButton>();
+    AddType<IrregularButtonExImg>();
+    AddType<CustomInputModule>();
     engine::Resources::RegisterAsset("ButtonExPresets", [] {
         return std::make_unique<engine::TextAsset>("ButtonExPresets",
                                                    std::string(BuiltInButtonPresets()));

@@ -15,6 +15,13 @@ class PolygonCollider2D : public Component {
     static constexpr std::string_view kTypeName = "PolygonCollider2D";
     std::string_view TypeName() const override { return kTypeName; }
 
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Field("points", &PolygonCollider2D::points);
+        d.Field("offset", &PolygonCollider2D::offset);
+    }
+
     std::vector<Vector2> points;
     Vector2 offset;
 

@@ -19,6 +19,19 @@ class Camera : public Component {
     static constexpr std::string_view kTypeName = "Camera";
     std::string_view TypeName() const override { return kTypeName; }
 
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Field("orthographic", &Camera::orthographic);
+        d.Field("orthographicSize", &Camera::orthographicSize);
+        d.Field("fieldOfView", &Camera::fieldOfView);
+        d.Field("nearClipPlane", &Camera::nearClipPlane);
+        d.Field("farClipPlane", &Camera::farClipPlane);
+        d.Field("rect", &Camera::rect);
+        d.Field("depth", &Camera::depth);
+        d.Field("cullingMask", &Camera::cullingMask);
+    }
+
     bool orthographic = false;
     float orthographicSize = 5.0f;  // half the view height in world units
     float fieldOfView = 60.0f;      // vertical, degrees

@@ -24,6 +24,20 @@ class Canvas : public Component {
     static constexpr std::string_view kTypeName = "Canvas";
     std::string_view TypeName() const override { return kTypeName; }
 
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Field("renderMode", &Canvas::renderMode);
+        d.Field("worldCamera", &Canvas::worldCamera);
+        d.Field("planeDistance", &Canvas::planeDistance);
+        d.Field("scaleFactor", &Canvas::scaleFactor);
+        d.Field("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit);
+        d.Field("pixelPerfect", &Canvas::pixelPerfect);
+        d.Field("overrideSorting", &Canvas::overrideSorting);
+        d.Field("sortingOrder", &Canvas::sortingOrder);
+        d.Field("sortingLayerID", &Canvas::sortingLayerID);
+    }
+
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     Ref<Camera> worldCamera;
     float planeDistance = 100.0f;
@@ -67,6 +81,15 @@ class CanvasGroup : public Component {
     static constexpr std::string_view kTypeName = "CanvasGroup";
     std::string_view TypeName() const override { return kTypeName; }
 
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Field("alpha", &CanvasGroup::alpha);
+        d.Field("interactable", &CanvasGroup::interactable);
+        d.Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+        d.Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
+    }
+
     float alpha = 1.0f;
     bool interactable = true;
     bool blocksRaycasts = true;
@@ -85,6 +108,17 @@ class CanvasScaler : public Component {
   public:
     static constexpr std::string_view kTypeName = "CanvasScaler";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Field("uiScaleMode", &CanvasScaler::uiScaleMode);
+        d.Field("referenceResolution", &CanvasScaler::referenceResolution);
+        d.Field("screenMatchMode", &CanvasScaler::screenMatchMode);
+        d.Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight);
+        d.Field("scaleFactor", &CanvasScaler::scaleFactor);
+        d.Field("referencePixelsPerUnit", &CanvasScaler::referencePixelsPerUnit);
+    }
 
     enum class ScaleMode {
         ConstantPixelSize = 0,

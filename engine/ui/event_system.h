@@ -17,7 +17,7 @@ class BaseInputModule;
 
 // What a mesh-text input field tells about itself: whether typed characters go into it now.
 class IMeshTextInput {
-public:
+  public:
     virtual ~IMeshTextInput() = default;
     virtual bool isFocused() const = 0;
 };
@@ -37,43 +37,50 @@ class BaseRaycaster : public Component {
 };
 
 class EventSystem : public Component {
-public:
-  static constexpr std::string_view kTypeName = "EventSystem";
-  std::string_view TypeName() const override { return kTypeName; }
+  public:
+    static constexpr std::string_view kTypeName = "EventSystem";
+    std::string_view TypeName() const override { return kTypeName; }
 
-  // The event system enabled last and still enabled, or null.
-  static EventSystem* current() { return sCurrent.get(); }
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Field("sendNavigationEvents", &EventSystem::sendNavigationEvents);
+        d.Field("pixelDragThreshold", &EventSystem::pixelDragThreshold);
+    }
 
-  // Null when nothing is selected or the selected object was destroyed.
-  GameObject* currentSelectedGameObject() const { return selected_.get(); }
-  // Sends deselect to the old selection and select to the new one. A call made while a
-  // selection change is under way is refused with an error line.
-  void SetSelectedGameObject(GameObject* selected);
-  void SetSelectedGameObject(GameObject* selected, BaseEventData& data);
-  bool alreadySelecting() const { return selecting_; }
+    // The event system enabled last and still enabled, or null.
+    static EventSystem* current() { return sCurrent.get(); }
 
-  Ref<GameObject> firstSelectedGameObject;
-  bool sendNavigationEvents = true;
-  int pixelDragThreshold = 10;
+    // Null when nothing is selected or the selected object was destroyed.
+    GameObject* currentSelectedGameObject() const { return selected_.get(); }
+    // Sends deselect to the old selection and select to the new one. A call made while a
+    // selection change is under way is refused with an error line.
+    void SetSelectedGameObject(GameObject* selected);
+    void SetSelectedGameObject(GameObject* selected, BaseEventData& data);
+    bool alreadySelecting() const { return selecting_; }
 
-  // Every enabled raycaster's hits, front-most first: camera depth, raycaster priorities,
-  // sorting order, draw depth, then distance.
-  void RaycastAll(PointerEventData& eventData, std::vector<RaycastResult>& results);
-  // A pointer (by id; mouse -1) is over an object the event system hit.
-  bool IsPointerOverGameObject(int pointerId = -1) const;
+    Ref<GameObject> firstSelectedGameObject;
+    bool sendNavigationEvents = true;
+    int pixelDragThreshold = 10;
 
-  BaseInputModule* currentInputModule() const;
-  bool isFocused() const { return focused_; }
+    // Every enabled raycaster's hits, front-most first: camera depth, raycaster priorities,
+    // sorting order, draw depth, then distance.
+    void RaycastAll(PointerEventData& eventData, std::vector<RaycastResult>& results);
+    // A pointer (by id; mouse -1) is over an object the event system hit.
+    bool IsPointerOverGameObject(int pointerId = -1) const;
 
-  // The current selection carries a mesh-text input field that is taking typed input.
-  static bool IsTypingIntoSelection();
+    BaseInputModule* currentInputModule() const;
+    bool isFocused() const { return focused_; }
 
-  void OnEnable() override;
-  void OnDisable() override;
-  void Update() override;
-  void OnApplicationFocus(bool focused) override { focused_ = focused; }
+    // The current selection carries a mesh-text input field that is taking typed input.
+    static bool IsTypingIntoSelection();
 
-private:
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+    void OnApplicationFocus(bool focused) override { focused_ = focused; }
+
+  private:
     static inline Ref<EventSystem> sCurrent;
     Ref<GameObject> selected_;
     Ref<BaseInputModule> module_;

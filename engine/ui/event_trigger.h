@@ -55,6 +55,11 @@ class EventTrigger : public Component,
     static constexpr std::string_view kTypeName = "EventTrigger";
     std::string_view TypeName() const override { return kTypeName; }
 
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+    }
+
     using TriggerEvent = Event<BaseEventData&>;
     struct Entry {
         EventTriggerType eventID = EventTriggerType::PointerClick;

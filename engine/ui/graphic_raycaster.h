@@ -19,6 +19,12 @@ class GraphicRaycaster : public BaseRaycaster {
     static constexpr std::string_view kTypeName = "GraphicRaycaster";
     std::string_view TypeName() const override { return kTypeName; }
 
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Field("ignoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics);
+    }
+
     // Graphics turned away from the camera are not hit.
     bool ignoreReversedGraphics = true;
 

@@ -41,6 +41,21 @@ class Image : public Graphic, public ICanvasRaycastFilter {
     static constexpr std::string_view kTypeName = "Image";
     std::string_view TypeName() const override { return kTypeName; }
 
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Graphic>();
+        d.Property("sprite", &Image::sprite, &Image::SetSprite);
+        d.Property("type", &Image::type, &Image::SetType);
+        d.Property("fillMethod", &Image::fillMethod, &Image::SetFillMethod);
+        d.Property("fillOrigin", &Image::fillOrigin, &Image::SetFillOrigin);
+        d.Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount);
+        d.Property("fillClockwise", &Image::fillClockwise, &Image::SetFillClockwise);
+        d.Property("fillCenter", &Image::fillCenter, &Image::SetFillCenter);
+        d.Field("preserveAspect", &Image::preserveAspect);
+        d.Field("pixelsPerUnitMultiplier", &Image::pixelsPerUnitMultiplier);
+        d.Field("alphaHitTestMinimumThreshold", &Image::alphaHitTestMinimumThreshold);
+    }
+
     Sprite* sprite() const { return sprite_.get(); }
     void SetSprite(Sprite* s);
     Sprite* overrideSprite() const { return override_ ? override_.get() : sprite_.get(); }
@@ -92,6 +107,13 @@ class RawImage : public Graphic {
     static constexpr std::string_view kTypeName = "RawImage";
     std::string_view TypeName() const override { return kTypeName; }
 
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Graphic>();
+        d.Property("texture", &RawImage::texture, &RawImage::SetTexture);
+        d.Property("uvRect", &RawImage::uvRect, &RawImage::SetUvRect);
+    }
+
     Texture2D* texture() const { return texture_.get(); }
     void SetTexture(Texture2D* t);
     Rect uvRect() const { return uvRect_; }
@@ -111,6 +133,12 @@ class Mask : public Component, public ICanvasRaycastFilter {
   public:
     static constexpr std::string_view kTypeName = "Mask";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Field("showMaskGraphic", &Mask::showMaskGraphic);
+    }
     bool showMaskGraphic = true;
     bool IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) override;
 };
@@ -121,6 +149,12 @@ class RectMask2D : public Component, public ICanvasRaycastFilter {
   public:
     static constexpr std::string_view kTypeName = "RectMask2D";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Field("padding", &RectMask2D::padding);
+    }
     Vector4 padding;
     bool IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) override;
 };

@@ -32,6 +32,19 @@ class LayoutElement : public Component, public ILayoutElement {
   public:
     static constexpr std::string_view kTypeName = "LayoutElement";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Field("ignoreLayout", &LayoutElement::ignoreLayout);
+        d.Field("minWidth", &LayoutElement::m_MinWidth);
+        d.Field("minHeight", &LayoutElement::m_MinHeight);
+        d.Field("preferredWidth", &LayoutElement::m_PreferredWidth);
+        d.Field("preferredHeight", &LayoutElement::m_PreferredHeight);
+        d.Field("flexibleWidth", &LayoutElement::m_FlexibleWidth);
+        d.Field("flexibleHeight", &LayoutElement::m_FlexibleHeight);
+        d.Field("layoutPriority", &LayoutElement::m_LayoutPriority);
+    }
     bool ignoreLayout = false;
     float m_MinWidth = -1, m_MinHeight = -1, m_PreferredWidth = -1, m_PreferredHeight = -1;
     float m_FlexibleWidth = -1, m_FlexibleHeight = -1;
@@ -83,6 +96,18 @@ class GridLayoutGroup : public Component {
   public:
     static constexpr std::string_view kTypeName = "GridLayoutGroup";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Field("cellSize", &GridLayoutGroup::cellSize);
+        d.Field("spacing", &GridLayoutGroup::spacing);
+        d.Field("startCorner", &GridLayoutGroup::startCorner);
+        d.Field("startAxis", &GridLayoutGroup::startAxis);
+        d.Field("childAlignment", &GridLayoutGroup::childAlignment);
+        d.Field("constraint", &GridLayoutGroup::constraint);
+        d.Field("constraintCount", &GridLayoutGroup::constraintCount);
+    }
     enum class Corner { UpperLeft = 0, UpperRight = 1, LowerLeft = 2, LowerRight = 3 };
     enum class Axis { Horizontal = 0, Vertical = 1 };
     enum class Constraint { Flexible = 0, FixedColumnCount = 1, FixedRowCount = 2 };
@@ -100,6 +125,13 @@ class ContentSizeFitter : public Component {
   public:
     static constexpr std::string_view kTypeName = "ContentSizeFitter";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Field("horizontalFit", &ContentSizeFitter::horizontalFit);
+        d.Field("verticalFit", &ContentSizeFitter::verticalFit);
+    }
     enum class FitMode { Unconstrained = 0, MinSize = 1, PreferredSize = 2 };
     FitMode horizontalFit = FitMode::Unconstrained;
     FitMode verticalFit = FitMode::Unconstrained;

@@ -32,6 +32,20 @@ class ScrollRect : public Component,
   public:
     static constexpr std::string_view kTypeName = "ScrollRect";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Field("content", &ScrollRect::content);
+        d.Field("viewport", &ScrollRect::viewport);
+        d.Field("horizontal", &ScrollRect::horizontal);
+        d.Field("vertical", &ScrollRect::vertical);
+        d.Field("movementType", &ScrollRect::movementType);
+        d.Field("elasticity", &ScrollRect::elasticity);
+        d.Field("inertia", &ScrollRect::inertia);
+        d.Field("decelerationRate", &ScrollRect::decelerationRate);
+        d.Field("scrollSensitivity", &ScrollRect::scrollSensitivity);
+    }
     enum class MovementType { Unrestricted = 0, Elastic = 1, Clamped = 2 };
 
     ScrollRect() = default;

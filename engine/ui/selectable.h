@@ -70,6 +70,14 @@ class Selectable : public Component,
     static constexpr std::string_view kTypeName = "Selectable";
     std::string_view TypeName() const override { return kTypeName; }
 
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Property("interactable", &Selectable::interactable, &Selectable::SetInteractable);
+        d.Field("transition", &Selectable::transition);
+        d.Field("targetGraphic", &Selectable::targetGraphic);
+    }
+
     enum class Transition { None = 0, ColorTint = 1, SpriteSwap = 2, Animation = 3 };
     enum class SelectionState {
         Normal = 0,
@@ -143,6 +151,11 @@ class Button : public Selectable, public IPointerClickHandler, public ISubmitHan
   public:
     static constexpr std::string_view kTypeName = "Button";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Selectable>();
+    }
     Button() = default;
     Button(const Button& other) : Selectable(other) {}
 
@@ -162,6 +175,14 @@ class Toggle : public Selectable, public IPointerClickHandler, public ISubmitHan
   public:
     static constexpr std::string_view kTypeName = "Toggle";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Selectable>();
+        d.Property("isOn", &Toggle::isOn, &Toggle::SetIsOn);
+        d.Field("toggleTransition", &Toggle::toggleTransition);
+        d.Field("graphic", &Toggle::graphic);
+    }
     enum class ToggleTransition { None = 0, Fade = 1 };
     Toggle() = default;
     Toggle(const Toggle& other);
@@ -200,6 +221,12 @@ class ToggleGroup : public Component {
     static constexpr std::string_view kTypeName = "ToggleGroup";
     std::string_view TypeName() const override { return kTypeName; }
 
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Field("allowSwitchOff", &ToggleGroup::allowSwitchOff);
+    }
+
     bool allowSwitchOff = false;
 
     void RegisterToggle(Toggle* t);
@@ -225,6 +252,18 @@ class Slider : public Selectable, public IDragHandler, public IInitializePotenti
   public:
     static constexpr std::string_view kTypeName = "Slider";
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Selectable>();
+        d.Property("minValue", &Slider::minValue, &Slider::SetMinValue);
+        d.Property("maxValue", &Slider::maxValue, &Slider::SetMaxValue);
+        d.Property("wholeNumbers", &Slider::wholeNumbers, &Slider::SetWholeNumbers);
+        d.Property("direction", &Slider::direction, &Slider::SetDirection);
+        d.Property("value", &Slider::value, [](Slider& s, float v) { s.SetValue(v); });
+        d.Field("fillRect", &Slider::fillRect);
+        d.Field("handleRect", &Slider::handleRect);
+    }
     enum class Direction { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
     Slider() = default;
     Slider(const Slider& other);

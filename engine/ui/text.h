@@ -35,6 +35,17 @@ class Text : public Graphic, public ILayoutElement {
     static constexpr std::string_view kTypeName = "Text";
     std::string_view TypeName() const override { return kTypeName; }
 
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Graphic>();
+        d.Property("text", &Text::text, [](Text& t, const std::string& v) { t.SetText(v); });
+        d.Field("fontSize", &Text::fontSize);
+        d.Field("fontStyle", &Text::fontStyle);
+        d.Field("alignment", &Text::alignment);
+        d.Field("supportRichText", &Text::supportRichText);
+        d.Field("font", &Text::font);
+    }
+
     const std::string& text() const { return text_; }
     void SetText(std::string t);
     int fontSize = 14;
@@ -57,6 +68,18 @@ class MeshText : public Graphic, public ILayoutElement {
     MeshText() = default;
     MeshText(const MeshText& o);
     std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Graphic>();
+        d.Property("text", &MeshText::text,
+                   [](MeshText& t, const std::string& v) { t.SetText(v); });
+        d.Field("fontSize", &MeshText::fontSize);
+        d.Field("fontStyle", &MeshText::fontStyle);
+        d.Field("outlineColor", &MeshText::outlineColor);
+        d.Field("outlineWidth", &MeshText::outlineWidth);
+        d.Field("spriteAsset", &MeshText::spriteAsset);
+    }
 
     const std::string& text() const { return text_; }
     void SetText(std::string t);

@@ -1,5 +1,9 @@
 #include "engine/ui/ui_types.h"
 
+#include <memory>
+#include <string>
+#include <type_traits>
+
 #include "engine/render/camera.h"
 #include "engine/scene/player.h"
 #include "engine/scene/registry.h"
@@ -16,33 +20,50 @@
 
 namespace engine {
 
+namespace {
+
+// By the type's own name; copyable components are copied field by field when instantiated.
+template <class T>
+void AddType() {
+    engine::ComponentRegistry::Cloner clone;
+    if constexpr (std::is_copy_constructible_v<T>) {
+        clone = [](const engine::Component& c) -> std::unique_ptr<engine::Component> {
+            return std::make_unique<T>(static_cast<const T&>(c));
+        };
+    }
+    engine::ComponentRegistry::Add(
+        std::string(T::kTypeName), [] { return std::make_unique<T>(); }, std::move(clone));
+}
+
+}  // namespace
+
 void RegisterUiTypes() {
     static bool done = false;
     if (done) return;
     done = true;
     Graphic::RegisterTypes();
-    ComponentRegistry::Register<Camera>("Camera");
-    ComponentRegistry::Register<Canvas>("Canvas");
-    ComponentRegistry::Register<CanvasGroup>("CanvasGroup");
-    ComponentRegistry::Register<CanvasScaler>("CanvasScaler");
-    ComponentRegistry::Register<Image>("Image");
-    ComponentRegistry::Register<RawImage>("RawImage");
-    ComponentRegistry::Register<Mask>("Mask");
-    ComponentRegistry::Register<RectMask2D>("RectMask2D");
-    ComponentRegistry::Register<EventSystem>("EventSystem");
-    ComponentRegistry::Register<GraphicRaycaster>("GraphicRaycaster");
-    ComponentRegistry::Register<EventTrigger>("EventTrigger");
-    ComponentRegistry::Register<Selectable>("Selectable");
-    ComponentRegistry::Register<Button>("Button");
-    ComponentRegistry::Register<Toggle>("Toggle");
-    ComponentRegistry::Register<ToggleGroup>("ToggleGroup");
-    ComponentRegistry::Register<Slider>("Slider");
-    ComponentRegistry::Register<ScrollRect>("ScrollRect");
-    ComponentRegistry::Register<LayoutElement>("LayoutElement");
-    ComponentRegistry::Register<GridLayoutGroup>("GridLayoutGroup");
-    ComponentRegistry::Register<ContentSizeFitter>("ContentSizeFitter");
-    ComponentRegistry::Register<Text>("Text");
-    ComponentRegistry::Register<MeshText>("MeshText");
+    AddType<Camera>();
+    AddType<Canvas>();
+    AddType<CanvasGroup>();
+    AddType<CanvasScaler>();
+    AddType<Image>();
+    AddType<RawImage>();
+    AddType<Mask>();
+    AddType<RectMask2D>();
+    AddType<EventSystem>();
+    AddType<GraphicRaycaster>();
+    AddType<EventTrigger>();
+    AddType<Selectable>();
+    AddType<Button>();
+    AddType<Toggle>();
+    AddType<ToggleGroup>();
+    AddType<Slider>();
+    AddType<ScrollRect>();
+    AddType<LayoutElement>();
+    AddType<GridLayoutGroup>();
+    AddType<ContentSizeFitter>();
+    AddType<Text>();
+    AddType<MeshText>();
     // Layout and meshes settle after every LateUpdate, before the end of the frame.
     Player::AddSystem(Player::Phase::AfterLateUpdate, [] { Canvas::ForceUpdateCanvases(); });
 }
