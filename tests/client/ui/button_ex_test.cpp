@@ -2,7 +2,7 @@
 // presets.
 #include "client/ui/button_ex.h"
 #include "client/ui/button_ex_config.h"
-#include "tests/client/ui/ui_client_fixture.h"
+#include "client/ui/ui_client_fixture.h"
 
 namespace corva::testing {
 namespace {

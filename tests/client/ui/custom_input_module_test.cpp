@@ -1,7 +1,7 @@
 // The touch input module driven by scripted touches: taps, the multi-touch release rule,
 // drags with their threshold, click counts and navigation repeats.
 #include "client/ui/button_ex.h"
-#include "tests/client/ui/ui_client_fixture.h"
+#include "client/ui/ui_client_fixture.h"
 
 namespace corva::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include "client/ui/pass_ui_event.h"
 #include "client/ui/ui_prefab.h"
 #include "engine/ui/selectable.h"
-#include "tests/client/ui/ui_client_fixture.h"
+#include "client/ui/ui_client_fixture.h"
 
 namespace corva::testing {
 namespace {

@@ -1,6 +1,6 @@
 // Long-press repeats, drag hand-over to a scroll view, long press then drag, polygon hits.
 #include "client/ui/gesture_buttons.h"
-#include "tests/client/ui/ui_client_fixture.h"
+#include "client/ui/ui_client_fixture.h"
 
 namespace corva::testing {
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/ui/graphic_raycaster.h"
 #include "engine/ui/image.h"
 #include "engine/ui/scroll_rect.h"
-#include "tests/client/scripting/scripting_fixture.h"
+#include "client/scripting/scripting_fixture.h"
 
 namespace corva::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include "client/ui/custom_input_module.h"
 #include "client/ui/ui_types.h"
 #include "engine/tween/tween.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "engine/ui/ui_fixture.h"
 
 namespace corva::testing {
 

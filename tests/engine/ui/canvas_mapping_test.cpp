@@ -4,7 +4,7 @@
 
 #include "engine/render/camera.h"
 #include "engine/ui/rect_transform_utility.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "engine/ui/ui_fixture.h"
 
 namespace corva::testing {
 namespace {

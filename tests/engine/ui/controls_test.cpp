@@ -1,7 +1,7 @@
 // Selectable states, buttons, toggle groups, sliders and the scroll view's notification timing.
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "engine/ui/ui_fixture.h"
 
 namespace corva::testing {
 namespace {

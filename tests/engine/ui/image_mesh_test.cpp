@@ -2,7 +2,7 @@
 #include "engine/render/sprite.h"
 #include "engine/render/texture2d.h"
 #include "engine/ui/vertex_helper.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "engine/ui/ui_fixture.h"
 
 namespace corva::testing {
 namespace {

@@ -1,7 +1,7 @@
 // Raycast order and filtering, and event execution by interface.
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/execute_events.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "engine/ui/ui_fixture.h"
 
 namespace corva::testing {
 namespace {
