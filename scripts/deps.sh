@@ -12,7 +12,7 @@ PACKAGES=(
   libsqlite3-dev libprotobuf-dev protobuf-compiler
   libzip-dev liblz4-dev libpng-dev libjpeg62-turbo-dev
   libcpp-httplib-dev
-  python3 pngcheck unzip zip file openssl
+  python3 python3-scipy pngcheck unzip zip file openssl
 )
 
 missing=()

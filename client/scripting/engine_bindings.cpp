@@ -2,6 +2,7 @@
 
 #include "engine/assets/assets_bind.h"
 #include "engine/core/core_bind.h"
+#include "engine/input/input_bind.h"
 #include "engine/math/math_bind.h"
 #include "engine/physics/physics_types.h"
 #include "engine/render/render_types.h"
@@ -23,6 +24,7 @@ void BindEngine(lua::Module& m) {
     engine::BindRenderAssets(m);
     engine::BindCoreTypes(m);
     engine::BindWebTypes(m);
+    engine::BindInputTypes(m);
 }
 
 }  // namespace corva

@@ -3,24 +3,19 @@
 #include "client/content/content_types.h"
 #include "client/content/packages/package_types.h"
 #include "client/platform/platform_bindings.h"
-#include "client/startup/canvas_scaler.h"
-#include "engine/assets/component_types.h"
+#include "client/ui/ui_types.h"
 #include "engine/physics/physics_types.h"
 #include "engine/render/render_types.h"
-#include "engine/ui/ui_types.h"
 
 namespace corva::startup {
 
 void RegisterComponentTypes() {
     engine::RegisterRenderTypes();
-    engine::RegisterUiTypes();
+    ui::RegisterUiTypes();
     engine::RegisterPhysicsTypes();
     RegisterContentTypes();
     RegisterPackageTypes();
     RegisterPlatformTypes();
-    // This module's own.
-    engine::ComponentTypes::Register<Canvas>();
-    engine::ComponentTypes::Register<CanvasScaler>();
 }
 
 }  // namespace corva::startup

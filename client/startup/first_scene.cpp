@@ -3,16 +3,20 @@
 #include "client/platform/private_tools.h"
 #include "client/scripting/game_helper.h"
 #include "client/scripting/lua_client.h"
-#include "client/startup/canvas_scaler.h"
 #include "client/startup/component_types.h"
 #include "client/startup/game_main.h"
 #include "client/startup/game_manager.h"
 #include "client/startup/launcher.h"
 #include "client/startup/script_bindings.h"
+#include "client/ui/button_ex_config.h"
+#include "client/ui/custom_input_module.h"
+#include "client/ui/ui_types.h"
 #include "engine/assets/resources.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/graphic_raycaster.h"
 
 namespace corva::startup {
 
@@ -21,11 +25,12 @@ namespace {
 engine::GameObject* MakeCanvas(const char* name, engine::Transform* parent) {
     engine::GameObject* go = engine::GameObject::CreateUI(name);
     go->transform()->SetParent(parent, false);
-    go->AddComponent<Canvas>();
-    auto* scaler = go->AddComponent<CanvasScaler>();
-    scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
+    go->AddComponent<engine::Canvas>();
+    go->AddComponent<engine::GraphicRaycaster>();
+    auto* scaler = go->AddComponent<engine::CanvasScaler>();
+    scaler->uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
     scaler->referenceResolution = {FirstScene::kReferenceWidth, FirstScene::kReferenceHeight};
-    scaler->screenMatchMode = CanvasScaler::ScreenMatchMode::MatchWidthOrHeight;
+    scaler->screenMatchMode = engine::CanvasScaler::ScreenMatchMode::MatchWidthOrHeight;
     return go;
 }
 
@@ -33,6 +38,7 @@ engine::GameObject* MakeCanvas(const char* name, engine::Transform* parent) {
 
 GameMain* FirstScene::Build(const std::function<void(GameMain&)>& author) {
     RegisterComponentTypes();
+    ui::ButtonExConfigManager::LoadBuiltIn();
     // The splash is an engine built-in; a plain full-screen object stands in where the
     // engine's resources do not bring one.
     if (!engine::Resources::Has(SplashUI::kTemplate)) {
@@ -64,7 +70,9 @@ GameMain* FirstScene::Build(const std::function<void(GameMain&)>& author) {
     engine::GameObject* ui = engine::GameObject::CreateUI("UI");
     MakeCanvas("Canvas", ui->transform());
     MakeCanvas("CanvasForward", ui->transform());
-    engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    engine::GameObject* events = engine::GameObject::Create("EventSystem");
+    events->AddComponent<engine::EventSystem>();
+    events->AddComponent<ui::CustomInputModule>();
     engine::GameObject* host = engine::GameObject::Create("GameMain");
     // Authored values are in place before the component's first frame, as a loaded scene's.
     auto* main = host->AddComponent<GameMain>();

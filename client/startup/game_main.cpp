@@ -18,7 +18,6 @@
 #include "client/platform/private_tools_com.h"
 #include "client/platform/sdk_interface.h"
 #include "client/platform/sign_in_helpers.h"
-#include "client/startup/canvas_scaler.h"
 #include "client/startup/game_manager.h"
 #include "client/startup/startup_seams.h"
 #include "engine/core/application.h"
@@ -33,6 +32,8 @@
 #include "engine/render/shader.h"
 #include "engine/scene/game_object.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/canvas.h"
+#include "lua/binder.h"
 #include "lua/describe.h"
 
 namespace corva {
@@ -77,7 +78,7 @@ GameMain::~GameMain() {
 void GameMain::Start() {
     engine::Log::Info("Start !!");
     engine::Time::fixedDeltaTime = 0.05f;
-    startup::Canvas::GetDefaultCanvasMaterial().SetShaderName(kUIShader);
+    engine::Canvas::GetDefaultCanvasMaterial().SetShaderName(kUIShader);
     // Outgoing TLS keeps the standard certificate checks: nothing here overrides them.
 
     skipTutorial = false;

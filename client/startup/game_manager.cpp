@@ -28,7 +28,6 @@
 #include "client/net/network_manager.h"
 #include "client/platform/sdk_interface.h"
 #include "client/scripting/lua_client.h"
-#include "client/startup/canvas_scaler.h"
 #include "client/startup/game_main.h"
 #include "client/startup/startup_seams.h"
 #include "client/units/controller_manager.h"
@@ -38,6 +37,7 @@
 #include "engine/core/time.h"
 #include "engine/scene/transform.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/canvas.h"
 #include "engine/web/web_request.h"
 #include "lua/binder.h"
 
@@ -224,14 +224,14 @@ void GameManager::SetResolution(const std::vector<engine::GameObject*>& canvases
     const int q = screenWidth / screenHeight;
     for (engine::GameObject* canvas : canvases) {
         if (!canvas) continue;
-        auto* scaler = canvas->GetComponent<CanvasScaler>();
+        auto* scaler = canvas->GetComponent<engine::CanvasScaler>();
         if (!scaler || scaler->referenceResolution.y == 0) continue;
         const float r = scaler->referenceResolution.x / scaler->referenceResolution.y;
         if (r < static_cast<float>(q)) {
-            scaler->screenMatchMode = CanvasScaler::ScreenMatchMode::MatchWidthOrHeight;
+            scaler->screenMatchMode = engine::CanvasScaler::ScreenMatchMode::MatchWidthOrHeight;
             scaler->matchWidthOrHeight = 1;
         } else if (r > static_cast<float>(q)) {
-            scaler->screenMatchMode = CanvasScaler::ScreenMatchMode::MatchWidthOrHeight;
+            scaler->screenMatchMode = engine::CanvasScaler::ScreenMatchMode::MatchWidthOrHeight;
             scaler->matchWidthOrHeight = 0;
         }
     }

@@ -31,6 +31,7 @@
 #include "client/startup/game_main.h"
 #include "client/startup/game_manager.h"
 #include "client/startup/launcher.h"
+#include "client/ui/ui_types.h"
 #include "client/units/controller_manager.h"
 #include "lua/binder.h"
 
@@ -48,6 +49,8 @@ void BindClientClasses(lua::Module& m) {
     GameHelper::Bind(m);
     LogUtil::Bind(m);
     ClientLuaProfiler::Bind(m);
+    // User interface.
+    ui::BindUi(m);
     // Start-up.
     GameMain::Bind(m);
     GameManager::Bind(m);

@@ -1,11 +1,18 @@
 #pragma once
-// Keyboard and mouse-button input as the frame sees it. Headless, nothing is typed: tests
-// script which keys go down in which frame, and each frame reads its own snapshot (keyed by
-// Time::frameCount). Main thread only.
+// Keyboard, touch, mouse, axis and named-button input as the frame sees it. Headless, nothing
+// is typed or touched: tests and the demo script what each frame holds, and each frame reads
+// its own snapshot (keyed by Time::frameCount). Main thread only.
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/math/vector.h"
 
 namespace engine {
 
@@ -101,6 +108,32 @@ enum class KeyCode : int {
     Mouse6 = 329,
 };
 
+enum class TouchPhase { Began = 0, Moved = 1, Stationary = 2, Ended = 3, Canceled = 4 };
+enum class TouchType { Direct = 0, Indirect = 1, Stylus = 2 };
+
+struct Touch {
+    int fingerId = 0;
+    Vector2 position;
+    Vector2 deltaPosition;
+    float deltaTime = 0;
+    int tapCount = 1;
+    TouchPhase phase = TouchPhase::Began;
+    TouchType type = TouchType::Direct;
+    float pressure = 1;
+};
+
+// What one frame of scripted input holds. Mouse buttons and named buttons are given as held;
+// "went down" and "came up" follow from the frame before.
+struct InputFrame {
+    std::vector<Touch> touches;
+    std::optional<Vector2> mousePosition;  // absent: where it was
+    unsigned mouseButtons = 0;             // bit i: button i held
+    Vector2 mouseScrollDelta;
+    std::vector<std::pair<std::string, float>> axes;  // absent axes read 0
+    std::vector<std::string> buttons;                 // named buttons held ("Submit", ...)
+    bool keyboardDone = false;                        // the on-screen keyboard closed with done
+};
+
 class Input {
   public:
     // Some key or mouse button went down in the current frame.
@@ -117,7 +150,35 @@ class Input {
     static void PressKeysNow(std::initializer_list<KeyCode> keys);
     // The same for the frame the player steps next.
     static void PressKeysNextFrame(std::initializer_list<KeyCode> keys);
-    // Forgets every scripted frame.
+    // ---- touches, mouse, axes, named buttons ----
+    static int touchCount();
+    // Out of range gives a default touch and an error line.
+    static Touch GetTouch(int index);
+    static inline bool touchSupported = true;
+    static inline bool mousePresent = true;
+    static Vector2 mousePosition();
+    static bool GetMouseButton(int button);
+    static bool GetMouseButtonDown(int button);
+    static bool GetMouseButtonUp(int button);
+    static Vector2 mouseScrollDelta();
+    // No smoothing headless: both read the scripted value, 0 for an unknown axis.
+    static float GetAxis(std::string_view name) { return GetAxisRaw(name); }
+    static float GetAxisRaw(std::string_view name);
+    static bool GetButton(std::string_view name);
+    static bool GetButtonDown(std::string_view name);
+    static bool GetButtonUp(std::string_view name);
+    static bool keyboardDone();
+
+    // Scripts frame number `frame` (replacing what was scripted for it).
+    static void Script(int64_t frame, InputFrame input);
+    static void ScriptNextFrame(InputFrame input) {
+        Script(CurrentFrameNumber() + 1, std::move(input));
+    }
+    static int64_t CurrentFrameNumber();
+    // Adds one touch to what frame `frame` holds (the demo scripts its taps so).
+    static void AddTouch(int64_t frame, Touch touch);
+
+    // Forgets every scripted frame and the mouse position.
     static void Reset();
 };
 

@@ -1,6 +1,7 @@
 #include "engine/render/render_types.h"
 
 #include "engine/assets/component_types.h"
+#include "engine/render/camera.h"
 #include "engine/render/lighting.h"
 #include "engine/render/renderer.h"
 
@@ -11,6 +12,7 @@ void RegisterRenderTypes() {
     ComponentTypes::Register<MeshRenderer>();
     ComponentTypes::Register<SpriteRenderer>();
     ComponentTypes::Register<Light>();
+    ComponentTypes::Register<Camera>();
 }
 
 }  // namespace engine

@@ -28,6 +28,13 @@ class Sprite : public Asset {
     float pixelsPerUnit() const { return pixelsPerUnit_; }
     // The atlas the sprite was copied from ("" for a loose sprite).
     const std::string& atlasName() const { return atlasName_; }
+    // Nine-slice borders in pixels: left, bottom, right, top.
+    Vector4 border() const { return border_; }
+    void SetBorder(Vector4 border) { border_ = border; }
+    // The rectangle and its border-inset part in texture UVs: (xMin, yMin, xMax, yMax); the
+    // unit square without a texture.
+    Vector4 outerUV() const;
+    Vector4 innerUV() const;
 
     void Set(Ref<Texture2D> texture, Rect rect, Vector2 pivot, float pixelsPerUnit) {
         texture_ = std::move(texture);
@@ -43,6 +50,7 @@ class Sprite : public Asset {
     Vector2 pivot_{0.5f, 0.5f};
     float pixelsPerUnit_ = 100.0f;
     std::string atlasName_;
+    Vector4 border_;
 };
 
 }  // namespace engine

@@ -1,11 +1,55 @@
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_data.h"
+#include "engine/ui/event_trigger.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_types.h"
 #include "lua/describe.h"
 
 namespace engine {
 
+namespace {
+
+// What the scripts receive in their event callbacks.
+void BindEventData(lua::Module& m) {
+    lua::Class<BaseEventData>(m, "BaseEventData")
+        .Property("used", &BaseEventData::used)
+        .Method("Use", &BaseEventData::Use)
+        .Property("selectedObject", &BaseEventData::selectedObject);
+    lua::Class<PointerEventData>(m, "PointerEventData")
+        .Base<BaseEventData>()
+        .Field("position", &PointerEventData::position)
+        .Field("delta", &PointerEventData::delta)
+        .Field("pressPosition", &PointerEventData::pressPosition)
+        .Field("scrollDelta", &PointerEventData::scrollDelta)
+        .Field("pointerId", &PointerEventData::pointerId)
+        .Field("clickCount", &PointerEventData::clickCount)
+        .Field("clickTime", &PointerEventData::clickTime)
+        .Field("dragging", &PointerEventData::dragging)
+        .Field("eligibleForClick", &PointerEventData::eligibleForClick)
+        .Field("useDragThreshold", &PointerEventData::useDragThreshold)
+        .Property("button", [](const PointerEventData& e) { return static_cast<int>(e.button); })
+        .Property("pointerPress", &PointerEventData::pointerPress)
+        .Property("lastPress", &PointerEventData::lastPress)
+        .Property("pointerEnter", [](const PointerEventData& e) { return e.pointerEnter.get(); })
+        .Property("pointerDrag", [](const PointerEventData& e) { return e.pointerDrag.get(); })
+        .Property("pointerCurrentRaycastObject", [](const PointerEventData& e) {
+            return e.pointerCurrentRaycast.gameObject.get();
+        });
+}
+
+}  // namespace
+
 void BindUiTypes(lua::Module& m) {
+    BindEventData(m);
     lua::BindType<Graphic>(m);
+    lua::BindType<MeshText>(m);
+    lua::BindType<EventTrigger>(m);
+    lua::BindType<Selectable>(m);
+    lua::BindType<Button>(m);
+    lua::BindType<ScrollRect>(m);
 }
 
 }  // namespace engine

@@ -69,6 +69,9 @@ TEST_F(EndToEndTest, DemoStartsUpRunsItsRoundTripsAndASecondRunSkipsTheUnpack) {
                              "NetworkManager was destroy",
                          });
     EXPECT_THAT(first.output, ::testing::HasSubstr("demo: timer fired after 0.5 s"));
+    // A ButtonEx on the screen canvas, tapped by scripted touches through the input module.
+    EXPECT_THAT(first.output, ::testing::HasSubstr("demo: OK button clicked by a scripted tap"));
+    EXPECT_THAT(first.output, ::testing::HasSubstr("demo: click sound ui_click"));
     EXPECT_THAT(first.output, ::testing::Not(::testing::HasSubstr("demo: FAILED")));
     // The SDK steps ran too, one a frame.
     EXPECT_THAT(first.output, ::testing::HasSubstr("[crash reports] desktop: init"));

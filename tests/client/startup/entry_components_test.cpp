@@ -7,11 +7,12 @@
 #include "client/content/packages/update_manager.h"
 #include "client/core/debug.h"
 #include "client/platform/platform_settings.h"
-#include "client/startup/canvas_scaler.h"
+#include "engine/ui/canvas.h"
 #include "client/startup/first_scene.h"
 #include "client/startup/game_main.h"
 #include "client/startup/launcher.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/canvas.h"
 #include "startup_fixture.h"
 
 namespace corva {
@@ -51,7 +52,7 @@ TEST_F(EntryTest, FirstFramePreparesTheClientAndHandsOverInOrder) {
     EXPECT_EQ(GameMain::instance, main);
     EXPECT_EQ(GameClient::Get(), main);
     EXPECT_FLOAT_EQ(engine::Time::fixedDeltaTime, 0.05f);
-    EXPECT_EQ(startup::Canvas::GetDefaultCanvasMaterial().shaderName(), "Custom/UI/Default(DIY)");
+    EXPECT_EQ(engine::Canvas::GetDefaultCanvasMaterial().shaderName(), "Custom/UI/Default(DIY)");
     EXPECT_EQ(engine::tween::Tweens::Get().tweenCapacity(), 500);
     EXPECT_EQ(engine::tween::Tweens::Get().sequenceCapacity(), 200);
     // The ten resets, and what the scene authored beyond them is kept.

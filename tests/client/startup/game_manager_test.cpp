@@ -9,17 +9,17 @@
 #include "client/content/resource_helper.h"
 #include "client/content/text_maps.h"
 #include "client/core/core_helper.h"
-#include "client/startup/canvas_scaler.h"
 #include "client/startup/first_scene.h"
 #include "client/startup/game_main.h"
 #include "engine/assets/bundle_writer.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/canvas.h"
 #include "startup_fixture.h"
 
 namespace corva {
 namespace {
 
-using startup::CanvasScaler;
+using engine::CanvasScaler;
 using startup::GameManager;
 using testing::StartupTest;
 

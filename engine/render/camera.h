@@ -1,0 +1,72 @@
+#pragma once
+// The least camera the UI and the map need: an orthographic or perspective projection over a
+// pixel rectangle of the screen, world to screen and screen to ray. Camera space looks down
+// -Z (the engine's convention), so the world-to-camera matrix flips Z of the transform's
+// inverse. Nothing is rendered.
+
+#include <string_view>
+
+#include "engine/math/matrix.h"
+#include "engine/math/ray.h"
+#include "engine/math/rect.h"
+#include "engine/math/vector.h"
+#include "engine/scene/component.h"
+
+namespace engine {
+
+class Camera : public Component {
+  public:
+    static constexpr std::string_view kTypeName = "Camera";
+    std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        d.Field("orthographic", &Camera::orthographic);
+        d.Field("orthographicSize", &Camera::orthographicSize);
+        d.Field("fieldOfView", &Camera::fieldOfView);
+        d.Field("nearClipPlane", &Camera::nearClipPlane);
+        d.Field("farClipPlane", &Camera::farClipPlane);
+        d.Field("rect", &Camera::rect);
+        d.Field("depth", &Camera::depth);
+        d.Field("cullingMask", &Camera::cullingMask);
+    }
+
+    bool orthographic = false;
+    float orthographicSize = 5.0f;  // half the view height in world units
+    float fieldOfView = 60.0f;      // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000.0f;
+    // Normalised viewport on the screen; (0, 0, 1, 1) is the whole screen.
+    Rect rect{0, 0, 1, 1};
+    float depth = 0;
+    int cullingMask = -1;
+
+    // The viewport in pixels of the current screen size.
+    Rect pixelRect() const;
+    int pixelWidth() const;
+    int pixelHeight() const;
+    // Width over height of the pixel rectangle; 1 when it has no height.
+    float aspect() const;
+
+    Matrix4x4 worldToCameraMatrix() const;
+    Matrix4x4 projectionMatrix() const;
+
+    // x, y in pixels from the bottom-left of the screen, z the distance in front of the
+    // camera along its forward axis.
+    Vector3 WorldToScreenPoint(Vector3 world) const;
+    // The inverse: z is the distance in front of the camera.
+    Vector3 ScreenToWorldPoint(Vector3 screen) const;
+    // Viewport coordinates: (0, 0) bottom-left and (1, 1) top-right of the pixel rectangle.
+    Vector3 WorldToViewportPoint(Vector3 world) const;
+    // From the near plane through the screen point, away from the camera.
+    Ray ScreenPointToRay(Vector2 screen) const;
+
+    // The first enabled camera on an object tagged "MainCamera", else null.
+    static Camera* main();
+
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+}  // namespace engine
