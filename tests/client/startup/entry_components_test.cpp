@@ -7,7 +7,6 @@
 #include "client/content/packages/update_manager.h"
 #include "client/core/debug.h"
 #include "client/platform/platform_settings.h"
-#include "engine/ui/canvas.h"
 #include "client/startup/first_scene.h"
 #include "client/startup/game_main.h"
 #include "client/startup/launcher.h"

@@ -1,9 +1,9 @@
 // Attaching trigger listeners, double clicks on game time, and passing events down.
 #include "client/ui/event_trigger_listener.h"
 #include "client/ui/pass_ui_event.h"
+#include "client/ui/ui_client_fixture.h"
 #include "client/ui/ui_prefab.h"
 #include "engine/ui/selectable.h"
-#include "client/ui/ui_client_fixture.h"
 
 namespace corva::testing {
 namespace {

@@ -2,6 +2,7 @@
 // triggers, scripted touches press a ButtonEx, and the script sees the click and the click
 // sound (which reaches it through the hub). One call of each bound UI member runs here too.
 #include "client/scripting/engine_bindings.h"
+#include "client/scripting/scripting_fixture.h"
 #include "client/ui/button_ex.h"
 #include "client/ui/custom_input_module.h"
 #include "client/ui/gesture_buttons.h"
@@ -16,7 +17,6 @@
 #include "engine/ui/graphic_raycaster.h"
 #include "engine/ui/image.h"
 #include "engine/ui/scroll_rect.h"
-#include "client/scripting/scripting_fixture.h"
 
 namespace corva::testing {
 namespace {

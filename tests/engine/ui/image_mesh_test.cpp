@@ -1,8 +1,8 @@
 // Vertex streams of the image kinds, the vertex helper, and rebuilds through the canvas.
 #include "engine/render/sprite.h"
 #include "engine/render/texture2d.h"
-#include "engine/ui/vertex_helper.h"
 #include "engine/ui/ui_fixture.h"
+#include "engine/ui/vertex_helper.h"
 
 namespace corva::testing {
 namespace {
