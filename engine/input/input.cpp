@@ -135,6 +135,10 @@ bool Input::keyboardDone() {
     return Pointers().now.keyboardDone;
 }
 
+std::optional<bool> Input::applicationFocusChange() {
+    return Pointers().now.applicationFocus;
+}
+
 void Input::Script(int64_t frame, InputFrame input) {
     ScriptedFrames()[frame] = std::move(input);
     // A snapshot already taken for that frame is retaken.

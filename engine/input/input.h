@@ -132,6 +132,7 @@ struct InputFrame {
     std::vector<std::pair<std::string, float>> axes;  // absent axes read 0
     std::vector<std::string> buttons;                 // named buttons held ("Submit", ...)
     bool keyboardDone = false;                        // the on-screen keyboard closed with done
+    std::optional<bool> applicationFocus;             // focus gained (true) or lost this frame
 };
 
 class Input {
@@ -168,6 +169,8 @@ class Input {
     static bool GetButtonDown(std::string_view name);
     static bool GetButtonUp(std::string_view name);
     static bool keyboardDone();
+    // The focus change scripted for the current frame, if any.
+    static std::optional<bool> applicationFocusChange();
 
     // Scripts frame number `frame` (replacing what was scripted for it).
     static void Script(int64_t frame, InputFrame input);

@@ -154,6 +154,21 @@ void Player::Quit() {
     w.Compact();
 }
 
+void Player::SendApplicationFocus(bool focused) {
+    auto& w = detail::World::Get();
+    ++w.passes;
+    const size_t n = w.components.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = w.components[i];
+        if (c && c->alive() && c->gameObject() && c->gameObject()->activeInHierarchy()) {
+            Guarded(LogType::Exception, std::string(c->TypeName()) + ": ",
+                    [&] { c->OnApplicationFocus(focused); });
+        }
+    }
+    --w.passes;
+    w.Compact();
+}
+
 int64_t Player::Run(int64_t maxFrames, double maxSeconds) {
     Clock& clock = SystemClock();
     const double start = clock.Now();

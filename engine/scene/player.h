@@ -31,6 +31,8 @@ class Player {
     int64_t Run(int64_t maxFrames, double maxSeconds);
     // OnApplicationQuit on every active component, once.
     void Quit();
+    // OnApplicationFocus on every active component.
+    static void SendApplicationFocus(bool focused);
     bool quitDone() const { return quitDone_; }
 
     enum class Phase { FrameStart, AfterUpdate, AfterLateUpdate };

@@ -1,6 +1,7 @@
 #include "engine/ui/ui_types.h"
 
 #include "engine/assets/component_types.h"
+#include "engine/input/input.h"
 #include "engine/scene/player.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -44,6 +45,12 @@ void RegisterUiTypes() {
     if (!systemAdded) {
         systemAdded = true;
         Player::AddSystem(Player::Phase::AfterLateUpdate, [] { Canvas::ForceUpdateCanvases(); });
+        // A scripted focus change reaches the components (the event system among them) before
+        // the frame's updates.
+        Player::AddSystem(Player::Phase::FrameStart, [] {
+            if (auto focused = Input::applicationFocusChange())
+                Player::SendApplicationFocus(*focused);
+        });
     }
 }
 

@@ -167,5 +167,23 @@ TEST_F(UiTest, EventTriggerHandlesEveryKindAndRunsMatchingEntriesInOrder) {
     EXPECT_EQ(engine::ExecuteEvents::GetEventHandler<engine::IBeginDragHandler>(child), go);
 }
 
+TEST_F(UiTest, AScriptedFocusChangeReachesTheEventSystemInItsFrame) {
+    Frames(1);
+    ASSERT_TRUE(es->isFocused());
+    engine::InputFrame lose;
+    lose.applicationFocus = false;
+    engine::Input::ScriptNextFrame(lose);
+    Frames(1);
+    EXPECT_FALSE(es->isFocused());
+    // A frame without a change leaves it as it was; a gain restores it.
+    Frames(1);
+    EXPECT_FALSE(es->isFocused());
+    engine::InputFrame gain;
+    gain.applicationFocus = true;
+    engine::Input::ScriptNextFrame(gain);
+    Frames(1);
+    EXPECT_TRUE(es->isFocused());
+}
+
 }  // namespace
 }  // namespace corva::testing
