@@ -4,6 +4,7 @@
 #include "client/content/packages/package_types.h"
 #include "client/platform/platform_bindings.h"
 #include "client/startup/canvas_scaler.h"
+#include "client/units/units_types.h"
 #include "engine/assets/component_types.h"
 #include "engine/physics/physics_types.h"
 #include "engine/render/render_types.h"
@@ -18,6 +19,7 @@ void RegisterComponentTypes() {
     RegisterContentTypes();
     RegisterPackageTypes();
     RegisterPlatformTypes();
+    RegisterUnitsTypes();
     // This module's own.
     engine::ComponentTypes::Register<Canvas>();
     engine::ComponentTypes::Register<CanvasScaler>();

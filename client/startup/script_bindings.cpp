@@ -32,6 +32,7 @@
 #include "client/startup/game_manager.h"
 #include "client/startup/launcher.h"
 #include "client/units/controller_manager.h"
+#include "client/units/units_types.h"
 #include "lua/binder.h"
 
 namespace corva::startup {
@@ -77,6 +78,7 @@ void BindClientClasses(lua::Module& m) {
     // Units, combat, audio.
     BaseController::Bind(m);
     ControllerManager::Bind(m);
+    BindUnitsTypes(m);
     SkillManager::Bind(m);
     AudioManager::Bind(m);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/assets/component_types.h"
 #include "engine/render/lighting.h"
+#include "engine/render/line_renderer.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -11,6 +12,7 @@ void RegisterRenderTypes() {
     ComponentTypes::Register<MeshRenderer>();
     ComponentTypes::Register<SpriteRenderer>();
     ComponentTypes::Register<Light>();
+    ComponentTypes::Register<LineRenderer>();
 }
 
 }  // namespace engine
