@@ -4,6 +4,7 @@
 #include "client/content/packages/package_types.h"
 #include "client/platform/platform_bindings.h"
 #include "client/ui/ui_types.h"
+#include "client/units/units_types.h"
 #include "engine/physics/physics_types.h"
 #include "engine/render/render_types.h"
 
@@ -16,6 +17,7 @@ void RegisterComponentTypes() {
     RegisterContentTypes();
     RegisterPackageTypes();
     RegisterPlatformTypes();
+    RegisterUnitsTypes();
 }
 
 }  // namespace corva::startup

@@ -33,6 +33,7 @@
 #include "client/startup/launcher.h"
 #include "client/ui/ui_types.h"
 #include "client/units/controller_manager.h"
+#include "client/units/units_types.h"
 #include "lua/binder.h"
 
 namespace corva::startup {
@@ -80,6 +81,7 @@ void BindClientClasses(lua::Module& m) {
     // Units, combat, audio.
     BaseController::Bind(m);
     ControllerManager::Bind(m);
+    BindUnitsTypes(m);
     SkillManager::Bind(m);
     AudioManager::Bind(m);
 }

@@ -1,4 +1,5 @@
 #include "engine/render/lighting.h"
+#include "engine/render/line_renderer.h"
 #include "engine/render/render_types.h"
 #include "engine/render/renderer.h"
 #include "lua/describe.h"
@@ -15,6 +16,7 @@ void BindRenderTypes(lua::Module& m) {
     lua::BindType<MeshRenderer>(m);
     lua::BindType<SpriteRenderer>(m);
     lua::BindType<Light>(m);
+    lua::BindType<LineRenderer>(m);
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/assets/component_types.h"
 #include "engine/render/camera.h"
 #include "engine/render/lighting.h"
+#include "engine/render/line_renderer.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -13,6 +14,7 @@ void RegisterRenderTypes() {
     ComponentTypes::Register<SpriteRenderer>();
     ComponentTypes::Register<Light>();
     ComponentTypes::Register<Camera>();
+    ComponentTypes::Register<LineRenderer>();
 }
 
 }  // namespace engine
