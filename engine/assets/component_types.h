@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -243,6 +244,11 @@ class ComponentTypes {
         static_assert(std::is_default_constructible_v<T>,
                       "a component type is default-constructible");
         const std::string name(T::kTypeName);
+        // A template entry's "type" key names the component; a member stored under it would
+        // read the type name as its value.
+        for (const auto& e : detail::StoredMembers<T>::Of().entries)
+            if (e.name == "type")
+                throw std::logic_error(name + ": no stored member may be named \"type\"");
         ComponentRegistry::Cloner clone = [](const Component& c) -> std::unique_ptr<Component> {
             const T& from = static_cast<const T&>(c);
             if constexpr (std::is_copy_constructible_v<T>) {

@@ -45,7 +45,9 @@ class Image : public Graphic, public ICanvasRaycastFilter {
     static void Describe(D& d) {
         d.template Base<Graphic>();
         d.Property("sprite", &Image::sprite, &Image::SetSprite);
-        d.Property("type", &Image::type, &Image::SetType);
+        // A template's "type" key names the component, so the image type is stored apart.
+        d.ScriptProperty("type", &Image::type, &Image::SetType);
+        d.Stored("imageType", &Image::type, &Image::SetType);
         d.Property("fillMethod", &Image::fillMethod, &Image::SetFillMethod);
         d.Property("fillOrigin", &Image::fillOrigin, &Image::SetFillOrigin);
         d.Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount);

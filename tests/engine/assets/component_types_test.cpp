@@ -20,6 +20,7 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/transform.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/image.h"
 #include "engine/ui/ui_types.h"
 
 namespace corva::testing {
@@ -284,6 +285,24 @@ TEST_F(ComponentTypesTest, RegistrationIsExplicitAndRepeatable) {
     EXPECT_FALSE(engine::ComponentTypes::Has("Collider")) << "an abstract base is not a type";
 }
 
+// A member stored under "type" would read the component's type name.
+class TypeClash : public engine::Component {
+  public:
+    static constexpr std::string_view kTypeName = "TypeClash";
+    std::string_view TypeName() const override { return kTypeName; }
+    int type = 0;
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+        d.Field("type", &TypeClash::type);
+    }
+};
+
+TEST_F(ComponentTypesTest, AStoredMemberNamedTypeIsRefused) {
+    EXPECT_THROW(engine::ComponentTypes::Register<TypeClash>(), std::logic_error);
+    EXPECT_FALSE(engine::ComponentTypes::Has("TypeClash"));
+}
+
 // ---- The engine's own types keep their stored forms.
 
 TEST_F(ComponentTypesTest, EngineTypesReadTheirStoredFields) {
@@ -298,7 +317,8 @@ TEST_F(ComponentTypesTest, EngineTypesReadTheirStoredFields) {
              "sortingOrder": 7, "color": [0, 0, 1, 1]},
             {"type": "MeshRenderer", "materials": [{"$ref": "m.mat"}, null]},
             {"type": "SphereCollider", "center": [0, 1, 0], "radius": 2, "isTrigger": true},
-            {"type": "BoxCollider", "size": [2, 3, 4]}]})"_json);
+            {"type": "BoxCollider", "size": [2, 3, 4]},
+            {"type": "Image", "imageType": 1, "fillAmount": 0.25}]})"_json);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(log.Count(engine::LogType::Error), 0u)
         << ::testing::PrintToString(log.Messages(engine::LogType::Error));
@@ -307,6 +327,10 @@ TEST_F(ComponentTypesTest, EngineTypesReadTheirStoredFields) {
     EXPECT_EQ(light->bakingOutput.lightmapBakeType, 1);
     EXPECT_EQ(light->bakingOutput.mixedLightingMode, 3);
     EXPECT_EQ(light->color.g, 0.0f);
+    auto* image = t->GetComponent<engine::Image>();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->type(), engine::ImageType::Sliced);
+    EXPECT_EQ(image->fillAmount(), 0.25f);
     auto* graphic = t->GetComponent<engine::Graphic>();
     EXPECT_EQ(graphic->color().a, 0.5f);
     EXPECT_FALSE(graphic->raycastTarget());
