@@ -2,6 +2,7 @@
 // and this module's triggers, pass-through, templates and buttons.
 #include <string>
 
+#include "client/scripting/game_helper.h"
 #include "client/ui/button_ex.h"
 #include "client/ui/button_ex_config.h"
 #include "client/ui/event_trigger_listener.h"
@@ -204,7 +205,23 @@ void ButtonExConfigManager::Bind(lua::Module& m) {
     });
 }
 
+// The scripting API's shortcuts onto AddEvent live with the listener they call; they join the
+// GameHelper table the scripting module binds first.
+void BindGameHelperShortcuts(lua::Module& m) {
+    lua::Class<GameHelper>(m, "GameHelper")
+        .Static("RegCall",
+                [](GameObject* go, const ScriptFn& act) {
+                    EventTriggerListener::AddEvent(go, 4, FromScript(act), false);
+                    return act;
+                })
+        .Static("RegTriggerTypeCall", [](GameObject* go, int type, const ScriptFn& act) {
+            EventTriggerListener::AddEvent(go, type, FromScript(act), false);
+            return act;
+        });
+}
+
 void BindUi(lua::Module& m) {
+    BindGameHelperShortcuts(m);
     EventTriggerListener::Bind(m);
     PassUIEvent::Bind(m);
     UIPrefab::Bind(m);

@@ -14,6 +14,7 @@
 #include "engine/scene/transform.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/execute_events.h"
 #include "engine/ui/graphic_raycaster.h"
 #include "engine/ui/image.h"
 #include "engine/ui/scroll_rect.h"
@@ -209,6 +210,27 @@ TEST_F(UiLuaTest, EveryBoundGestureAndPassThroughMemberRunsOnce) {
         col:OnClick()
         assert(fired == 1)
     )");
+}
+
+TEST_F(UiLuaTest, GameHelperShortcutsAddToTheObjectsEventTriggerWithoutClearing) {
+    ASSERT_NE(StartLua("start"), nullptr);
+    Run(R"(
+        local go = GameObject("Target")
+        calls = {}
+        local first = function(e) calls[#calls + 1] = "first" end
+        local second = function(e) calls[#calls + 1] = "second" end
+        assert(GameHelper.RegCall(go, first) == first)
+        GameHelper.RegCall(go, second)
+        assert(GameHelper.RegTriggerTypeCall(go, 2, second) == second)
+        local trigger = go:GetComponent("EventTrigger")
+        assert(trigger.entryCount == 2, "entries " .. trigger.entryCount)
+        target = go
+    )");
+    auto* go = engine::GameObject::Find("Target");
+    ASSERT_NE(go, nullptr);
+    engine::PointerEventData e(engine::EventSystem::current());
+    ASSERT_TRUE(engine::ExecuteEvents::Execute<engine::IPointerClickHandler>(go, e));
+    Run(R"(assert(table.concat(calls, ",") == "first,second", table.concat(calls, ",")))");
 }
 
 }  // namespace
