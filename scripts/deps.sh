@@ -12,6 +12,8 @@ PACKAGES=(
   libsqlite3-dev libprotobuf-dev protobuf-compiler
   libzip-dev liblz4-dev libpng-dev libjpeg62-turbo-dev
   libcpp-httplib-dev
+  # The border outline cross-check (its independent polygon union).
+  python3-shapely
   python3 python3-scipy pngcheck unzip zip file openssl
 )
 

@@ -2,6 +2,7 @@
 
 #include "client/content/content_types.h"
 #include "client/content/packages/package_types.h"
+#include "client/map/map_types.h"
 #include "client/platform/platform_bindings.h"
 #include "client/ui/ui_types.h"
 #include "client/units/units_types.h"
@@ -18,6 +19,7 @@ void RegisterComponentTypes() {
     RegisterPackageTypes();
     RegisterPlatformTypes();
     RegisterUnitsTypes();
+    RegisterMapTypes();
 }
 
 }  // namespace corva::startup

@@ -21,6 +21,7 @@
 #include "client/core/game_object_pool.h"
 #include "client/core/key_value_store.h"
 #include "client/core/lua_const.h"
+#include "client/map/map_types.h"
 #include "client/net/http_request.h"
 #include "client/net/network_manager.h"
 #include "client/net/proto_message.h"
@@ -84,6 +85,8 @@ void BindClientClasses(lua::Module& m) {
     BindUnitsTypes(m);
     SkillManager::Bind(m);
     AudioManager::Bind(m);
+    // World map.
+    BindMap(m);
 }
 
 }  // namespace corva::startup

@@ -3,7 +3,32 @@
 namespace engine {
 
 Material::Material(const Material& other)
-    : Asset(other.name()), shaderName_(other.shaderName_), props_(other.props_) {}
+    : Asset(other.name()),
+      shaderName_(other.shaderName_),
+      props_(other.props_),
+      scaleOffset_(other.scaleOffset_) {}
+
+void Material::SetTextureScale(const std::string& name, Vector2 scale) {
+    auto it = scaleOffset_.try_emplace(name, Vector4{1, 1, 0, 0}).first;
+    it->second.x = scale.x;
+    it->second.y = scale.y;
+}
+
+Vector2 Material::GetTextureScale(const std::string& name) const {
+    auto it = scaleOffset_.find(name);
+    return it == scaleOffset_.end() ? Vector2{1, 1} : Vector2{it->second.x, it->second.y};
+}
+
+void Material::SetTextureOffset(const std::string& name, Vector2 offset) {
+    auto it = scaleOffset_.try_emplace(name, Vector4{1, 1, 0, 0}).first;
+    it->second.z = offset.x;
+    it->second.w = offset.y;
+}
+
+Vector2 Material::GetTextureOffset(const std::string& name) const {
+    auto it = scaleOffset_.find(name);
+    return it == scaleOffset_.end() ? Vector2{0, 0} : Vector2{it->second.z, it->second.w};
+}
 
 namespace {
 template <class T>

@@ -41,6 +41,11 @@ class Material : public Asset {
     Vector4 GetVector(const std::string& name) const;
     Texture2D* GetTexture(const std::string& name) const;
     std::vector<std::string> GetTexturePropertyNames() const;
+    // Tiling and offset of a texture property: (1, 1) and (0, 0) until set.
+    void SetTextureScale(const std::string& name, Vector2 scale);
+    Vector2 GetTextureScale(const std::string& name) const;
+    void SetTextureOffset(const std::string& name, Vector2 offset);
+    Vector2 GetTextureOffset(const std::string& name) const;
     const std::map<std::string, Value>& properties() const { return props_; }
 
     // The main colour and texture ("_Color", "_MainTex").
@@ -50,6 +55,7 @@ class Material : public Asset {
   private:
     std::string shaderName_;
     std::map<std::string, Value> props_;
+    std::map<std::string, Vector4> scaleOffset_;  // (scale x, scale y, offset x, offset y)
 };
 
 }  // namespace engine

@@ -4,11 +4,13 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/assets/asset.h"
 #include "engine/math/math.h"
 #include "engine/render/image_codec.h"
 #include "engine/render/material.h"
+#include "engine/render/mesh.h"
 #include "engine/render/render_types.h"
 #include "engine/render/shader.h"
 #include "engine/render/sprite.h"
@@ -24,7 +26,8 @@ void BindTexturesAndMaterials(lua::Module& m) {
         .Base<Object>()
         .Enum("Format", {{"RGBA32", TextureFormat::RGBA32},
                          {"RGB24", TextureFormat::RGB24},
-                         {"Alpha8", TextureFormat::Alpha8}})
+                         {"Alpha8", TextureFormat::Alpha8},
+                         {"ARGB32", TextureFormat::ARGB32}})
         // A new texture belongs to the asset store, like every other asset.
         .Ctor([](int width, int height) {
             if (width <= 0 || height <= 0 ||
@@ -44,6 +47,13 @@ void BindTexturesAndMaterials(lua::Module& m) {
                                Color c) { t.SetPixel(x, y, engine::Color32::From(c)); })
         .Method("LoadImage",
                 [](Texture2D& t, std::span<const uint8_t> data) { return t.LoadImage(data); })
+        .Property("filterMode", &Texture2D::filterMode, &Texture2D::SetFilterMode)
+        .Property("wrapMode", &Texture2D::wrapMode, &Texture2D::SetWrapMode)
+        .Property("mipChain", &Texture2D::mipChain)
+        .Method("SetPixels",
+                [](Texture2D& t, const std::vector<Color>& c) { return t.SetPixels(c); })
+        .Method("GetRawTextureData", &Texture2D::GetRawTextureData)
+        .Method("Apply", &Texture2D::Apply)
         .Method("EncodeToPNG", &Texture2D::EncodeToPNG)
         .Method("EncodeToJPG", [](const Texture2D& t, std::optional<int> quality) {
             return t.EncodeToJPG(std::clamp(quality.value_or(75), 1, 100));
@@ -85,13 +95,77 @@ void BindTexturesAndMaterials(lua::Module& m) {
         .Method("GetVector", &Material::GetVector)
         .Method("SetTexture", &Material::SetTexture)
         .Method("GetTexture", &Material::GetTexture)
-        .Method("GetTexturePropertyNames", &Material::GetTexturePropertyNames);
+        .Method("GetTexturePropertyNames", &Material::GetTexturePropertyNames)
+        .Method("SetTextureScale", &Material::SetTextureScale)
+        .Method("GetTextureScale", &Material::GetTextureScale)
+        .Method("SetTextureOffset", &Material::SetTextureOffset)
+        .Method("GetTextureOffset", &Material::GetTextureOffset);
+
+    lua::Enum(m, "FilterMode",
+              {{"Point", FilterMode::Point},
+               {"Bilinear", FilterMode::Bilinear},
+               {"Trilinear", FilterMode::Trilinear}});
+    lua::Enum(m, "TextureWrapMode",
+              {{"Repeat", TextureWrapMode::Repeat},
+               {"Clamp", TextureWrapMode::Clamp},
+               {"Mirror", TextureWrapMode::Mirror},
+               {"MirrorOnce", TextureWrapMode::MirrorOnce}});
+}
+
+void BindMesh(lua::Module& m) {
+    lua::Enum(m, "Rendering.IndexFormat",
+              {{"UInt16", IndexFormat::UInt16}, {"UInt32", IndexFormat::UInt32}});
+    lua::Class<Mesh>(m, "Mesh")
+        .Base<Object>()
+        .Ctor([] { return engine::NewAsset<Mesh>(); })
+        .Method("Clear", &Mesh::Clear)
+        .Property("vertexCount", &Mesh::vertexCount)
+        .Property("subMeshCount", &Mesh::subMeshCount, &Mesh::SetSubMeshCount)
+        .Property("bounds", &Mesh::bounds)
+        .Property("indexFormat", &Mesh::indexFormat,
+                  [](Mesh& mesh, IndexFormat f) { mesh.SetIndexFormat(f); })
+        .Property(
+            "vertices",
+            [](const Mesh& mesh) {
+                return std::vector<Vector3>(mesh.vertices().begin(), mesh.vertices().end());
+            },
+            [](Mesh& mesh, const std::vector<Vector3>& v) { mesh.SetVertices(v); })
+        .Property(
+            "uv",
+            [](const Mesh& mesh) {
+                return std::vector<Vector2>(mesh.uv().begin(), mesh.uv().end());
+            },
+            [](Mesh& mesh, const std::vector<Vector2>& v) { mesh.SetUVs(0, v); })
+        .Property(
+            "colors",
+            [](const Mesh& mesh) {
+                return std::vector<Color>(mesh.colors().begin(), mesh.colors().end());
+            },
+            [](Mesh& mesh, const std::vector<Color>& c) { mesh.SetColors(c); })
+        .Property(
+            "triangles", [](const Mesh& mesh) { return mesh.triangles(); },
+            [](Mesh& mesh, const std::vector<int>& t) {
+                mesh.SetSubMeshCount(1);
+                mesh.SetTriangles(t, 0);
+            })
+        .Method("SetTriangles",
+                [](Mesh& mesh, const std::vector<int>& t, int subMesh,
+                   std::optional<bool> calculateBounds) {
+                    return mesh.SetTriangles(t, subMesh, calculateBounds.value_or(true));
+                })
+        .Method("GetTriangles",
+                [](const Mesh& mesh, int subMesh) {
+                    auto t = mesh.GetTriangles(subMesh);
+                    return std::vector<int>(t.begin(), t.end());
+                })
+        .Method("RecalculateBounds", &Mesh::RecalculateBounds);
 }
 
 }  // namespace
 
 void BindRenderAssets(lua::Module& m) {
     BindTexturesAndMaterials(m);
+    BindMesh(m);
 }
 
 }  // namespace engine

@@ -13,6 +13,7 @@ void BindRenderTypes(lua::Module& m) {
                {"On", ShadowCastingMode::On},
                {"TwoSided", ShadowCastingMode::TwoSided},
                {"ShadowsOnly", ShadowCastingMode::ShadowsOnly}});
+    lua::BindType<MeshFilter>(m);
     lua::BindType<MeshRenderer>(m);
     lua::BindType<SpriteRenderer>(m);
     lua::BindType<Light>(m);

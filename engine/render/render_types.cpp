@@ -10,6 +10,7 @@ namespace engine {
 
 void RegisterRenderTypes() {
     ComponentTypes::Register<Renderer>();
+    ComponentTypes::Register<MeshFilter>();
     ComponentTypes::Register<MeshRenderer>();
     ComponentTypes::Register<SpriteRenderer>();
     ComponentTypes::Register<Light>();

@@ -1,6 +1,9 @@
 #include "engine/render/renderer.h"
 
+#include <algorithm>
+
 #include "engine/scene/game_object.h"
+#include "engine/scene/transform.h"
 
 namespace engine {
 
@@ -73,6 +76,78 @@ std::vector<Material*> Renderer::materials() {
 Material* Renderer::material() {
     auto all = materials();
     return all.empty() ? nullptr : all[0];
+}
+
+}  // namespace engine
+
+namespace engine {
+
+namespace {
+// The box around the eight corners of `local` carried by `m`.
+Bounds Through(const Matrix4x4& m, const Bounds& local) {
+    const Vector3 lo = local.min(), hi = local.max();
+    Vector3 first = m.MultiplyPoint3x4(lo);
+    Vector3 mn = first, mx = first;
+    for (int i = 1; i < 8; ++i) {
+        const Vector3 c{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+        const Vector3 w = m.MultiplyPoint3x4(c);
+        mn = Vector3::Min(mn, w);
+        mx = Vector3::Max(mx, w);
+    }
+    return Bounds::FromMinMax(mn, mx);
+}
+}  // namespace
+
+void Renderer::SetSortingOrder(int order) {
+    sortingOrder_ = std::clamp(order, -32768, 32767);
+}
+
+Bounds Renderer::bounds() const {
+    return Bounds(transform() ? transform()->position() : Vector3::zero(), Vector3::zero());
+}
+
+Bounds MeshRenderer::bounds() const {
+    const auto* filter = gameObject() ? gameObject()->GetComponent<MeshFilter>() : nullptr;
+    const Mesh* mesh = filter ? filter->sharedMesh() : nullptr;
+    if (!mesh || !transform()) return Renderer::bounds();
+    return Through(transform()->localToWorldMatrix(), mesh->bounds());
+}
+
+Bounds SpriteRenderer::bounds() const {
+    const Sprite* s = sprite();
+    if (!s || !transform() || s->pixelsPerUnit() <= 0) return Renderer::bounds();
+    const float ppu = s->pixelsPerUnit();
+    const Vector2 size = s->rect().size() / ppu;
+    const Vector2 pivot = s->pivot() / ppu;
+    const Vector3 lo{-pivot.x, -pivot.y, 0};
+    const Bounds local = Bounds::FromMinMax(lo, lo + Vector3{size.x, size.y, 0});
+    return Through(transform()->localToWorldMatrix(), local);
+}
+
+MeshFilter::~MeshFilter() {
+    DropOwnMesh();
+}
+
+void MeshFilter::OnDestroy() {
+    DropOwnMesh();
+}
+
+void MeshFilter::DropOwnMesh() {
+    if (own_) DestroyAsset(own_.get());
+    own_ = {};
+}
+
+void MeshFilter::SetSharedMesh(Mesh* mesh) {
+    if (mesh != own_.get()) DropOwnMesh();
+    shared_ = Ref<Mesh>(mesh);
+}
+
+Mesh* MeshFilter::mesh() {
+    if (own_ && shared_.get() == own_.get()) return own_.get();
+    Mesh* copy = shared_ ? NewAsset<Mesh>(*shared_) : NewAsset<Mesh>();
+    own_ = Ref<Mesh>(copy);
+    shared_ = own_;
+    return copy;
 }
 
 }  // namespace engine

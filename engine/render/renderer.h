@@ -3,12 +3,15 @@
 // placement are the state that game code sets and reads. `enabled` is the component switch;
 // `forceRenderingOff` stops drawing without disabling the component (pools park objects so).
 
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/math/bounds.h"
 #include "engine/math/color.h"
 #include "engine/math/vector.h"
 #include "engine/render/material.h"
+#include "engine/render/mesh.h"
 #include "engine/render/sprite.h"
 #include "engine/scene/component.h"
 
@@ -48,7 +51,14 @@ class Renderer : public Component {
     ShadowCastingMode shadowCastingMode() const { return shadowCastingMode_; }
     void SetShadowCastingMode(ShadowCastingMode mode) { shadowCastingMode_ = mode; }
     int sortingOrder() const { return sortingOrder_; }
-    void SetSortingOrder(int order) { sortingOrder_ = order; }
+    // The engine keeps the order in 16 bits: values beyond are clamped.
+    void SetSortingOrder(int order);
+    const std::string& sortingLayerName() const { return sortingLayerName_; }
+    void SetSortingLayerName(std::string name) { sortingLayerName_ = std::move(name); }
+    int sortingLayerID() const { return sortingLayerID_; }
+    void SetSortingLayerID(int id) { sortingLayerID_ = id; }
+    // World-space box of what the renderer draws; a point at the object without geometry.
+    virtual Bounds bounds() const;
 
     template <class D>
     static void Describe(D& d) {
@@ -70,6 +80,9 @@ class Renderer : public Component {
         d.Property("shadowCastingMode", &Renderer::shadowCastingMode,
                    &Renderer::SetShadowCastingMode);
         d.Property("sortingOrder", &Renderer::sortingOrder, &Renderer::SetSortingOrder);
+        d.Property("sortingLayerName", &Renderer::sortingLayerName, &Renderer::SetSortingLayerName);
+        d.Property("sortingLayerID", &Renderer::sortingLayerID, &Renderer::SetSortingLayerID);
+        d.Property("bounds", &Renderer::bounds);
     }
 
   protected:
@@ -85,6 +98,42 @@ class Renderer : public Component {
     Vector4 lightmapScaleOffset_{1.0f, 1.0f, 0.0f, 0.0f};
     ShadowCastingMode shadowCastingMode_ = ShadowCastingMode::On;
     int sortingOrder_ = 0;
+    std::string sortingLayerName_ = "Default";
+    int sortingLayerID_ = 0;
+};
+
+// Holds the mesh a MeshRenderer on the same object draws.
+class MeshFilter : public Component {
+  public:
+    MeshFilter() = default;
+    MeshFilter(const MeshFilter& other) : Component(), shared_(other.shared_) {}
+    ~MeshFilter() override;
+    static constexpr std::string_view kTypeName = "MeshFilter";
+    std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Component>();
+        // Stored as "mesh": the shared one.
+        d.Stored("mesh", &MeshFilter::sharedMesh, &MeshFilter::SetSharedMesh);
+        d.ScriptProperty("sharedMesh", &MeshFilter::sharedMesh, &MeshFilter::SetSharedMesh);
+        d.ScriptProperty("mesh", &MeshFilter::mesh, &MeshFilter::SetMesh);
+    }
+
+    Mesh* sharedMesh() const { return shared_.get(); }
+    void SetSharedMesh(Mesh* mesh);
+    // This filter's own copy of the shared mesh, made on first use (an empty mesh when there
+    // is none) and destroyed with the filter.
+    Mesh* mesh();
+    void SetMesh(Mesh* mesh) { SetSharedMesh(mesh); }
+
+  protected:
+    void OnDestroy() override;
+
+  private:
+    void DropOwnMesh();
+    Ref<Mesh> shared_;
+    Ref<Mesh> own_;
 };
 
 class MeshRenderer : public Renderer {
@@ -93,6 +142,8 @@ class MeshRenderer : public Renderer {
     MeshRenderer(const MeshRenderer&) = default;
     static constexpr std::string_view kTypeName = "MeshRenderer";
     std::string_view TypeName() const override { return kTypeName; }
+    // The filter's mesh bounds carried through the object's transform.
+    Bounds bounds() const override;
 
     template <class D>
     static void Describe(D& d) {
@@ -119,6 +170,8 @@ class SpriteRenderer : public Renderer {
     void SetSprite(Sprite* sprite) { sprite_ = Ref<Sprite>(sprite); }
     Color color() const { return color_; }
     void SetColor(Color c) { color_ = c; }
+    // The sprite's rectangle in world units around its pivot, through the transform.
+    Bounds bounds() const override;
 
   private:
     Ref<Sprite> sprite_;

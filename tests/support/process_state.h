@@ -16,6 +16,9 @@
 #ifdef CORVA_LINKS_corva_core
 #include "client/core/core_state.h"
 #endif
+#ifdef CORVA_LINKS_corva_map
+#include "client/map/map_state.h"
+#endif
 #ifdef CORVA_LINKS_corva_platform
 #include "client/platform/platform_state.h"
 #endif
@@ -62,6 +65,9 @@ inline void ResetProcessState() {
 #endif
 #ifdef CORVA_LINKS_corva_combat
     ResetCombatState();
+#endif
+#ifdef CORVA_LINKS_corva_map
+    ResetMapState();
 #endif
 #ifdef CORVA_LINKS_corva_units
     ResetUnitsState();
