@@ -288,6 +288,42 @@ TEST_F(SortingTest, LoaderRulesMarkObjectsOnce) {
     EXPECT_FLOAT_EQ(go->GetComponent<SortMark>()->pivotOffset.y, -0.2f);
 }
 
+TEST_F(SortingTest, MarksComeAndGoWhileJobsRunOnTheWorker) {
+    auto* camGo = engine::GameObject::Create("Main Camera");
+    camGo->AddComponent<engine::Camera>();
+    camGo->transform()->SetPosition({300, 60, 250});
+    camGo->transform()->SetEulerAngles({50, 0, 0});
+    std::mt19937 rng(4);
+    std::vector<engine::GameObject*> live;
+    for (int frame = 0; frame < 80; ++frame) {
+        for (int i = 0; i < 8; ++i) {
+            auto* o = Object(250 + static_cast<float>(rng() % 100),
+                             280 + static_cast<float>(rng() % 60), 3, 3);
+            auto* m = o->AddComponent<SortMark>();
+            m->isStatic = rng() % 3 == 0;
+            m->Init();
+            live.push_back(o);
+        }
+        for (int i = 0; i < 5 && !live.empty(); ++i) {
+            const size_t k = rng() % live.size();
+            engine::Destroy(live[k]);
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+        for (auto* o : live)
+            if (rng() % 4 == 0)
+                o->transform()->SetPosition(o->transform()->position() + Vector3{1, 0, 1});
+        Frames(1);
+    }
+    Frames(1);  // the last ones start
+    for (int i = 0; i < 2000 && SortMgr::Get()->IsSorting(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(SortMgr::Get()->registeredCount(), live.size());
+    // Every live node is still filed in its tree.
+    EXPECT_EQ(
+        static_cast<size_t>(SortMgr::Get()->staticTreeCount() + SortMgr::Get()->dynamicTreeCount()),
+        live.size());
+}
+
 TEST_F(SortingTest, WithTheSettingOffNothingIsFiled) {
     SortMgr::ResetInstance();
     client.dynamicSortOrder = false;
