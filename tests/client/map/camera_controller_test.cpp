@@ -207,6 +207,18 @@ TEST_F(CameraControllerTest, ZoomStagesKeepThePointUnderThePinch) {
     EXPECT_FLOAT_EQ(cc->cameraDist, 120);
 }
 
+TEST_F(CameraControllerTest, APinchWithAFingerAtTheScreenCornerZooms) {
+    // (0, 0) is a real finger position, not "no previous step".
+    cc->CalcZoom({0, 0}, {100, 0});
+    cc->CalcZoom({0, 0}, {200, 0});
+    EXPECT_FLOAT_EQ(cc->cameraDist, 40);  // 79 / 2, held at the nearest
+    // Both fingers on one pixel: no ratio, nothing happens.
+    cc->CameraZoomEnd();
+    cc->CalcZoom({50, 50}, {50, 50});
+    cc->CalcZoom({0, 50}, {100, 50});
+    EXPECT_FLOAT_EQ(cam->fieldOfView, 40);
+}
+
 TEST_F(CameraControllerTest, AStrongWheelOutNeverZoomsIn) {
     cam->fieldOfView = 60;  // widest: the wheel changes the distance
     for (float axis : {-0.5f, -2.0f, -4.0f, -6.0f, -40.0f}) {

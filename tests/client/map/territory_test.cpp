@@ -195,6 +195,23 @@ float SignedArea(const Vector3& a, const Vector3& b, const Vector3& c) {
     return (b.x - a.x) * (c.z - a.z) - (c.x - a.x) * (b.z - a.z);
 }
 
+TEST_F(TerritoryTest, UOfSharpStripsRunsAlongEveryQuad) {
+    // A 1 x 4 bar of dotted border: every quad carries its own U from E down to 0.
+    CTerritoryHelper helper(16);
+    auto* mesh = engine::NewAsset<engine::Mesh>();
+    helper.CreateTerritory(mesh, std::vector<int>{Key(1, 1), Key(2, 1), Key(3, 1), Key(4, 1)}, 2,
+                           false);
+    const auto uv = mesh->uv();
+    const auto v = mesh->vertices();
+    ASSERT_EQ(uv.size() % 4, 0u);
+    for (size_t q = 0; q < uv.size(); q += 4) {
+        const float E = std::max((v[q + 1] - v[q]).magnitude(), 0.7f);
+        EXPECT_FLOAT_EQ(uv[q].x, E) << "quad " << q / 4;  // the previous corner
+        EXPECT_EQ(uv[q + 1].x, 0) << "quad " << q / 4;    // this corner
+        EXPECT_EQ(uv[q + 2].y, 3);                        // outer edge: V = R
+    }
+}
+
 TEST_F(TerritoryTest, SharpStripsLieInsideTheTerritoryWithOneWindingForEveryKind) {
     // One-cell-wide parts are where a strip as wide as a cell folded over itself.
     const std::vector<int> cells = {Key(1, 1), Key(2, 1), Key(3, 1), Key(4, 1),
