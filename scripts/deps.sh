@@ -11,7 +11,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev
   libsqlite3-dev libprotobuf-dev protobuf-compiler
   libzip-dev liblz4-dev libpng-dev libjpeg62-turbo-dev
-  libcpp-httplib-dev
+  libcpp-httplib-dev libfreetype-dev fonts-dejavu-core libicu-dev
   # Navigation meshes (Recast builds them, Detour answers the queries).
   librecast-dev
   # The border outline cross-check (its independent polygon union).

@@ -9,6 +9,7 @@
 #include "client/ui/gesture_buttons.h"
 #include "client/ui/pass_ui_event.h"
 #include "client/ui/script_action.h"
+#include "client/ui/text/text_types.h"
 #include "client/ui/ui_prefab.h"
 #include "client/ui/ui_types.h"
 #include "engine/ui/scroll_rect.h"
@@ -231,6 +232,7 @@ void BindUi(lua::Module& m) {
     DragButtonEx1::Bind(m);
     ColliderButton::Bind(m);
     ButtonExConfigManager::Bind(m);
+    BindText(m);
 }
 
 }  // namespace corva::ui

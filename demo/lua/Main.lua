@@ -9,7 +9,38 @@ local QUIT_AFTER = 3.0
 local GIVE_UP_AFTER = 15.0
 
 local state = { time = 0, frames = 0, timer = false, template = false, network = false, done = false,
-                button = nil, clicked = false, tapAt = 1.0 }
+                button = nil, clicked = false, tapAt = 1.0, welcome = nil, typeAt = 0.3, typed = false }
+
+-- Localised texts by key, in the player's language (the demo has English only).
+local TEXTS = { demo_welcome = "Welcome, {0}!", demo_rank = "Commander" }
+function GetLanguage(key)
+    return TEXTS[key]
+end
+
+-- A label fills itself from its key in its first frame; a moment later it is typed out.
+local function PlaceWelcome(helper)
+    local go = helper:LoadGameObject("Assets/Art/Demo/Welcome.prefab")
+    local canvas = GameObject.Find("UI/Canvas")
+    if go == nil or canvas == nil then
+        Demo.Fail("the welcome label template did not load")
+        return
+    end
+    go.transform:SetParent(canvas.transform, false)
+    -- Above the OK button, and not in the way of its tap.
+    go.transform.anchoredPosition = Vector2(0, 120)
+    state.welcome = go
+end
+
+local function TypeWelcome()
+    local label = state.welcome:GetComponent("MeshText")
+    local typer = state.welcome:GetComponent("TypeTextComponent")
+    Demo.Log("localised label: " .. label.text)
+    typer:AddFinishCallback(function()
+        state.typed = true
+        Demo.Log("typed: " .. label.text)
+    end)
+    typer:SetText(label.text, 0.02)
+end
 
 -- The OK button sits in the middle of the screen canvas; a touch goes down there at tapAt
 -- seconds (past the button's first click interval) and comes up the frame after.
@@ -49,6 +80,7 @@ local function LoadTemplate()
     state.template = true
     Demo.Log(string.format("instantiated %s with %d children", go.name, go.transform.childCount))
     PlaceButton(helper)
+    PlaceWelcome(helper)
 end
 
 function Main()
@@ -69,7 +101,7 @@ function Main()
 end
 
 local function Finished()
-    return state.timer and state.template and state.clicked and (not state.network or (Net.pings > 0 and Net.large and Net.chunked))
+    return state.timer and state.template and state.clicked and state.typed and (not state.network or (Net.pings > 0 and Net.large and Net.chunked))
 end
 
 function Update(dt, udt)
@@ -84,14 +116,19 @@ function Update(dt, udt)
         Input.ScriptTouchNextFrame(0, Screen.width / 2, Screen.height / 2, 3)
         state.lift = false
     end
+    if state.welcome ~= nil and state.typeAt ~= nil and state.time >= state.typeAt then
+        state.typeAt = nil
+        TypeWelcome()
+    end
     if Finished() and state.time >= QUIT_AFTER then
         state.done = true
         Demo.Log(string.format("all round trips done after %d frames; quitting", state.frames))
         Demo.Quit()
     elseif state.time >= GIVE_UP_AFTER then
         state.done = true
-        Demo.Fail(string.format("gave up after %.0f s (timer %s, template %s, clicked %s, pings %d, large %s, chunked %s)",
-            state.time, tostring(state.timer), tostring(state.template), tostring(state.clicked), Net.pings,
+        Demo.Fail(string.format("gave up after %.0f s (timer %s, template %s, clicked %s, typed %s, pings %d, large %s, chunked %s)",
+            state.time, tostring(state.timer), tostring(state.template), tostring(state.clicked),
+            tostring(state.typed), Net.pings,
             tostring(Net.large), tostring(Net.chunked)))
         Demo.Quit()
     end

@@ -1,7 +1,9 @@
 #include "engine/ui/canvas.h"
+#include "engine/ui/dropdown.h"
 #include "engine/ui/event_data.h"
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -45,10 +47,14 @@ void BindEventData(lua::Module& m) {
 void BindUiTypes(lua::Module& m) {
     BindEventData(m);
     lua::BindType<Graphic>(m);
+    lua::BindType<Text>(m);
     lua::BindType<MeshText>(m);
     lua::BindType<EventTrigger>(m);
     lua::BindType<Selectable>(m);
     lua::BindType<Button>(m);
+    lua::BindType<InputField>(m);
+    lua::BindType<MeshTextInputField>(m);
+    lua::BindType<MeshTextDropdown>(m);
     lua::BindType<ScrollRect>(m);
 }
 

@@ -4,11 +4,13 @@
 #include "engine/input/input.h"
 #include "engine/scene/player.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/dropdown.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/graphic_raycaster.h"
 #include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
@@ -39,6 +41,9 @@ void RegisterUiTypes() {
     ComponentTypes::Register<ContentSizeFitter>();
     ComponentTypes::Register<Text>();
     ComponentTypes::Register<MeshText>();
+    ComponentTypes::Register<InputField>();
+    ComponentTypes::Register<MeshTextInputField>();
+    ComponentTypes::Register<MeshTextDropdown>();
     // The frame's systems outlive the state resets, so this one is added once per process:
     // layout and meshes settle after every LateUpdate, before the end of the frame.
     static bool systemAdded = false;

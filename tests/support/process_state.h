@@ -31,6 +31,9 @@
 #ifdef CORVA_LINKS_corva_units
 #include "client/units/units_state.h"
 #endif
+#ifdef CORVA_LINKS_corva_ui
+#include "client/ui/text/text_types.h"
+#endif
 #ifdef CORVA_LINKS_corva_engine_assets
 #include "engine/assets/assets_state.h"
 #endif
@@ -74,6 +77,9 @@ inline void ResetProcessState() {
 #endif
 #ifdef CORVA_LINKS_corva_map
     ResetMapState();
+#endif
+#ifdef CORVA_LINKS_corva_ui
+    ui::ResetTextState();
 #endif
 #ifdef CORVA_LINKS_corva_units
     ResetUnitsState();
