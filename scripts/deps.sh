@@ -12,8 +12,12 @@ PACKAGES=(
   libsqlite3-dev libprotobuf-dev protobuf-compiler
   libzip-dev liblz4-dev libpng-dev libjpeg62-turbo-dev
   libcpp-httplib-dev
+  # Navigation meshes (Recast builds them, Detour answers the queries).
+  librecast-dev
   # The border outline cross-check (its independent polygon union).
   python3-shapely
+  # The road table cross-check (its independent shortest paths).
+  python3-networkx
   python3 python3-scipy pngcheck unzip zip file openssl
 )
 

@@ -3,6 +3,7 @@
 #include "client/units/bezier_line.h"
 #include "client/units/bezier_path.h"
 #include "client/units/bezier_utils.h"
+#include "client/units/movement_types.h"
 #include "engine/assets/component_types.h"
 #include "lua/describe.h"
 
@@ -11,6 +12,7 @@ namespace corva {
 void RegisterUnitsTypes() {
     engine::ComponentTypes::Register<BaziserLine>();
     engine::ComponentTypes::Register<BezierPath>();
+    RegisterMovementTypes();
 }
 
 void BindUnitsTypes(lua::Module& m) {
@@ -18,6 +20,7 @@ void BindUnitsTypes(lua::Module& m) {
     BezierLine::Bind(m);
     lua::BindType<BaziserLine>(m);
     lua::BindType<BezierPath>(m);
+    BindMovementTypes(m);
 }
 
 }  // namespace corva

@@ -1,5 +1,7 @@
+#include "engine/physics/contacts.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_types.h"
+#include "lua/binder.h"
 #include "lua/describe.h"
 
 namespace engine {
@@ -8,6 +10,16 @@ void BindPhysicsTypes(lua::Module& m) {
     lua::BindType<Collider>(m);
     lua::BindType<SphereCollider>(m);
     lua::BindType<BoxCollider>(m);
+    lua::BindType<MeshCollider>(m);
+    lua::BindType<Rigidbody>(m);
+    lua::Class<ContactPoint>(m, "ContactPoint")
+        .Inline()
+        .Field("point", &ContactPoint::point)
+        .Field("normal", &ContactPoint::normal);
+    lua::Class<Collision>(m, "Collision")
+        .Property("gameObject", [](const Collision& c) { return c.gameObject; })
+        .Property("collider", [](const Collision& c) { return c.collider; })
+        .Property("contacts", [](const Collision& c) { return c.contacts; });
 }
 
 }  // namespace engine

@@ -1,8 +1,10 @@
 #include "engine/physics/physics_types.h"
 
 #include "engine/assets/component_types.h"
+#include "engine/physics/contacts.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/polygon_collider2d.h"
+#include "engine/scene/player.h"
 
 namespace engine {
 
@@ -10,6 +12,14 @@ void RegisterPhysicsTypes() {
     ComponentTypes::Register<SphereCollider>();
     ComponentTypes::Register<BoxCollider>();
     ComponentTypes::Register<PolygonCollider2D>();
+    ComponentTypes::Register<MeshCollider>();
+    ComponentTypes::Register<Rigidbody>();
+    // Frame systems outlive the state resets: the contact step is added once per process.
+    static bool systemAdded = false;
+    if (!systemAdded) {
+        systemAdded = true;
+        Player::AddSystem(Player::Phase::AfterFixedUpdate, [] { Physics::Simulate(); });
+    }
 }
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #pragma once
-// The physics module's component types (SphereCollider, BoxCollider) and their script
-// bindings.
+// The physics module's component types (colliders, rigidbodies) and their script bindings;
+// registering them also adds the contact step to the frame.
 
 namespace lua {
 class Module;

@@ -17,11 +17,13 @@ namespace engine {
 namespace {
 
 struct Systems {
-    std::vector<Player::System> frameStart, afterUpdate, afterLate;
+    std::vector<Player::System> frameStart, afterFixed, afterUpdate, afterLate;
     std::vector<Player::System>& of(Player::Phase p) {
         switch (p) {
             case Player::Phase::FrameStart:
                 return frameStart;
+            case Player::Phase::AfterFixedUpdate:
+                return afterFixed;
             case Player::Phase::AfterUpdate:
                 return afterUpdate;
             case Player::Phase::AfterLateUpdate:
@@ -115,6 +117,7 @@ void Player::Step() {
             Time::fixedTime += Time::fixedDeltaTime;
             Time::inFixedTimeStep = true;
             RunPass(&Component::FixedUpdate);
+            RunSystems(Phase::AfterFixedUpdate);
             Time::inFixedTimeStep = false;
         }
     }

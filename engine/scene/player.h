@@ -1,8 +1,8 @@
 #pragma once
 // Runs frames. Order within a frame:
 //   time -> pending log notices -> frame-start systems -> Start of new components ->
-//   fixed steps (FixedUpdate) -> Update -> after-update systems -> routines -> LateUpdate ->
-//   after-late systems -> end-of-frame routines -> deferred destroys.
+//   fixed steps (FixedUpdate, then after-fixed systems) -> Update -> after-update systems ->
+//   routines -> LateUpdate -> after-late systems -> end-of-frame routines -> deferred destroys.
 // Components are called in creation order. An exception in one component's step is
 // logged and the others still run.
 
@@ -35,7 +35,7 @@ class Player {
     static void SendApplicationFocus(bool focused);
     bool quitDone() const { return quitDone_; }
 
-    enum class Phase { FrameStart, AfterUpdate, AfterLateUpdate };
+    enum class Phase { FrameStart, AfterFixedUpdate, AfterUpdate, AfterLateUpdate };
     using System = std::function<void()>;
     // Services stepped by the frame (web completions, tweens); each module registers its
     // own, so the frame loop knows none of them.

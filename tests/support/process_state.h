@@ -43,6 +43,12 @@
 #ifdef CORVA_LINKS_corva_engine_input
 #include "engine/input/input.h"
 #endif
+#ifdef CORVA_LINKS_corva_engine_nav
+#include "engine/nav/nav_mesh.h"
+#endif
+#ifdef CORVA_LINKS_corva_engine_physics
+#include "engine/physics/contacts.h"
+#endif
 #ifdef CORVA_LINKS_corva_engine_scene
 #include "engine/scene/scene_state.h"
 #endif
@@ -82,6 +88,12 @@ inline void ResetProcessState() {
     ResetScriptingState();
 #endif
     // Loaders and tweens hold objects of the world, so they go first.
+#ifdef CORVA_LINKS_corva_engine_nav
+    engine::ResetNavState();
+#endif
+#ifdef CORVA_LINKS_corva_engine_physics
+    engine::ResetPhysicsState();
+#endif
 #ifdef CORVA_LINKS_corva_engine_assets
     engine::ResetAssetsState();
 #endif
