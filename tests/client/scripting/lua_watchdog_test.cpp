@@ -100,6 +100,9 @@ TEST_F(LuaWatchdogTest, BreaksAnEndlessLoopOfTheMainVmAndSwitchesTheJitBack) {
     dog.FrameEnd();
     dog.Stop();
     EXPECT_GE(dog.breaks(), 1);
+    // The watchdog may have asked again between the loop's error and FrameEnd (a slow
+    // machine); such a pending break hits the next chunk, so one throwaway chunk takes it.
+    (void)LuaClient::GetMainState()->DoString("local _ = 0");
     Run("assert(jit.status() == true, 'JIT still off')");
     // The VM is fine afterwards.
     Run("x = 1 + 1");
