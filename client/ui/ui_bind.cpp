@@ -34,7 +34,8 @@ void BindBoolEvent(lua::Module& m) {
     lua::Class<E>(m, "UIEventBool")
         .Method("AddListener",
                 [](E& e, const lua::Function<void(bool)>& fn) {
-                    if (fn) e.AddListener([fn](bool v) { fn(v); });
+                    // Stored as the binder's own wrapper, so RemoveListener finds it again.
+                    if (fn) e.AddListener(lua::detail::LuaCallable<void, bool>{fn});
                 })
         .Method("RemoveListener",
                 [](E& e, const lua::Function<void(bool)>& fn) {

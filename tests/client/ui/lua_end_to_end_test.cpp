@@ -115,7 +115,7 @@ TEST_F(UiLuaTest, AScriptBuildsAScreenAndSeesAScriptedTapOnItsButton) {
         ok:AddPointerDownUpEvent(function(e) downs = downs + 1; pressAt = e.position end,
                                  function() ups = ups + 1 end)
         ok:AddPointerClickEvent(function() pointClicks = pointClicks + 1 end)
-        local onChange = function(on) changes = changes + 1 end
+        onChange = function(on) changes = changes + 1 end
         ok.onInteractableChanged:AddListener(onChange)
         ok.clickInterval = 0.3
         assert(ok.clickSound == "ui_click" and ok.disableClickSound == "ui_click")
@@ -146,6 +146,10 @@ TEST_F(UiLuaTest, AScriptBuildsAScreenAndSeesAScriptedTapOnItsButton) {
         assert(ok.controlText.color.g == 1 and ok.controlText.color.b == 0)
         ok:RemovePointClickEvent()
         ok:RemoveAllClickEvent()
+        ok.onInteractableChanged:RemoveListener(onChange)
+        ok.interactable = false
+        ok.interactable = true
+        assert(changes == 2, "a removed listener still runs: " .. changes)
     )");
     // The picture's trigger sees a press through the module.
     Touch({640, 560}, engine::TouchPhase::Began);
