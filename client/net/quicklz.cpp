@@ -209,28 +209,39 @@ std::vector<uint8_t> Compress(std::span<const uint8_t> src) {
     return out;
 }
 
-bool ReadHeader(std::span<const uint8_t> block, BlockInfo& info, std::string* error) {
-    if (block.empty()) return Fail(error, "empty block");
-    const uint8_t flags = block[0];
-    if ((flags & 0xC0) != 0x40) return Fail(error, "bad flag byte");
-    if (flags & 0x30) return Fail(error, "streaming block");
+namespace {
+
+// Header facts, or why they are impossible; shared with Decompress so that the one parse
+// costs no call.
+inline const char* ParseHeader(const uint8_t* b, size_t size, BlockInfo& info) {
+    if (size == 0) return "empty block";
+    const uint8_t flags = b[0];
+    if ((flags & 0xC0) != 0x40) return "bad flag byte";
+    if (flags & 0x30) return "streaming block";
     const int level = (flags >> 2) & 3;
-    if (level != 1 && level != 3) return Fail(error, "unsupported level");
+    if (level != 1 && level != 3) return "unsupported level";
     const bool longHeader = flags & 2;
     info.headerSize = longHeader ? kLongHeader : kShortHeader;
-    if (block.size() < info.headerSize) return Fail(error, "truncated header");
+    if (size < info.headerSize) return "truncated header";
     if (longHeader) {
-        info.blockSize = Le32(block.data() + 1);
-        info.rawSize = Le32(block.data() + 5);
+        info.blockSize = Le32(b + 1);
+        info.rawSize = Le32(b + 5);
     } else {
-        info.blockSize = block[1];
-        info.rawSize = block[2];
+        info.blockSize = b[1];
+        info.rawSize = b[2];
     }
-    if (info.blockSize < info.headerSize) return Fail(error, "block size below its header");
-    if (info.blockSize > block.size()) return Fail(error, "block size above the bytes given");
+    if (info.blockSize < info.headerSize) return "block size below its header";
+    if (info.blockSize > size) return "block size above the bytes given";
     info.compressed = flags & 1;
     info.level = level;
-    return true;
+    return nullptr;
+}
+
+}  // namespace
+
+bool ReadHeader(std::span<const uint8_t> block, BlockInfo& info, std::string* error) {
+    const char* bad = ParseHeader(block.data(), block.size(), info);
+    return bad ? Fail(error, bad) : true;
 }
 
 namespace {
@@ -238,21 +249,8 @@ namespace {
 // Room the fast loop keeps free past what an item writes: wide copies run over their end.
 constexpr size_t kCopySlop = 16;
 constexpr uint32_t kUnset = 0xFFFFFFFF;
-
-// State of one block decode, handed from the fast loop to the checked one.
-struct Decoder {
-    const uint8_t* s;
-    size_t sn;
-    uint8_t* d;
-    size_t dn;
-    int64_t lastMatchStart;
-    uint32_t* table;  // level 1 only, cleared on first use
-    size_t si = 0;
-    size_t di = 0;
-    uint32_t cword = 1;
-    int64_t lastHashed = -1;
-    bool tableReady = false;
-};
+// Below this output size the whole block is end zone: the exact loop alone is quicker.
+constexpr size_t kFastMin = 32;
 
 // Level 1 refers to earlier output by hash; the table follows the encoder's updates.
 inline void HashUpTo(const uint8_t* d, uint32_t* table, int64_t& lastHashed, int64_t max) {
@@ -348,27 +346,25 @@ inline void CopyMatchNearEnd(uint8_t* d, size_t offset, size_t len) {
     for (; k < len; ++k) d[k] = from[k];
 }
 
-// Decodes while every item is far enough from both ends to need no exact-length copies
-// and cannot reach the literal-only end zone; stops at the first item that does, or that
-// is malformed, leaving the state for DecodeChecked to carry on from.
+// One block, both loops in one function so that the state stays in registers. The fast loop
+// runs while every item is far enough from both ends to need no exact-length copies and
+// cannot reach the literal-only end zone; the first item it will not take, or that is
+// malformed, goes to the exact loop, which carries on from the same state with every
+// check. Returns null, or why the block is refused.
 template <bool kLevel1>
-void DecodeFast(Decoder& st) {
-    const uint8_t* const s = st.s;
-    uint8_t* const d = st.d;
-    const size_t sn = st.sn;
-    const size_t dn = st.dn;
-    const int64_t lastMatchStart = st.lastMatchStart;
-    uint32_t* const table = st.table;
-    size_t si = st.si;
-    size_t di = st.di;
-    uint32_t cword = st.cword;
-    int64_t lastHashed = st.lastHashed;
-    bool ready = st.tableReady;
+const char* Decode(const uint8_t* const s, const size_t sn, uint8_t* const d, const size_t dn,
+                   uint32_t* const table) {
+    const int64_t lastMatchStart = static_cast<int64_t>(dn) - kLiteralTail;
+    size_t si = 0;
+    size_t di = 0;
+    uint32_t cword = 1;
+    int64_t lastHashed = -1;
+    bool ready = false;
 
-    for (;;) {
+    while (dn >= kFastMin) {
         if (cword == 1) {
             if (sn - si < 8) break;
-            // A word without a marker above its first bit is left to the checked loop.
+            // A word without a marker above its first bit is left to the exact loop.
             const uint32_t next = Le32(s + si);
             if (next <= 1) break;
             cword = next;
@@ -446,26 +442,10 @@ void DecodeFast(Decoder& st) {
             cword >>= run;
         }
     }
-    st.si = si;
-    st.di = di;
-    st.cword = cword;
-    st.lastHashed = lastHashed;
-    st.tableReady = ready;
-}
 
-// Item by item with every check, exact copies only: the ends of a block, and whatever
-// the fast loop would not take.
-bool DecodeChecked(Decoder& st, bool level1, std::string* error) {
-    const uint8_t* const s = st.s;
-    uint8_t* const d = st.d;
-    const size_t sn = st.sn;
-    const size_t dn = st.dn;
-    size_t si = st.si;
-    size_t di = st.di;
-    uint32_t cword = st.cword;
     for (;;) {
         if (cword == 1) {
-            if (sn - si < 4) return Fail(error, "truncated control word");
+            if (sn - si < 4) return "truncated control word";
             cword = Le32(s + si);
             si += 4;
         }
@@ -481,8 +461,8 @@ bool DecodeChecked(Decoder& st, bool level1, std::string* error) {
             cword >>= 1;
             size_t need;
             size_t len;
-            size_t from;
-            if (level1) {
+            size_t offset;
+            if constexpr (kLevel1) {
                 const uint32_t h = (f >> 4) & kHashMask;
                 if (f & 0xF) {
                     len = (f & 0xF) + 2;
@@ -491,12 +471,12 @@ bool DecodeChecked(Decoder& st, bool level1, std::string* error) {
                     len = (f >> 16) & 0xFF;
                     need = 3;
                 }
-                CatchUp(d, st.table, st.tableReady, st.lastHashed, di);
-                if (st.table[h] == kUnset) return Fail(error, "match refers to an unset hash");
-                from = st.table[h];
-                if (len < 3) return Fail(error, "bad match length");
+                CatchUp(d, table, ready, lastHashed, di);
+                if (table[h] == kUnset) return "match refers to an unset hash";
+                if (len < 3) return "bad match length";
+                // Every hashed position lies at least 3 back.
+                offset = di - table[h];
             } else {
-                size_t offset;
                 if ((f & 3) == 0) {
                     offset = (f & 0xFF) >> 2;
                     len = 3;
@@ -518,30 +498,41 @@ bool DecodeChecked(Decoder& st, bool level1, std::string* error) {
                     len = ((f >> 7) & 255) + 3;
                     need = 4;
                 }
-                if (offset == 0 || offset > di)
-                    return Fail(error, "match offset outside the output");
-                from = di - offset;
+                if (offset == 0 || offset > di) return "match offset outside the output";
             }
-            if (sn - si < need) return Fail(error, "truncated match");
+            if (sn - si < need) return "truncated match";
             si += need;
-            if (len > dn - di) return Fail(error, "match runs past the end");
-            // Forward, byte by byte: the source may overlap what is being written.
-            for (size_t k = 0; k < len; ++k) d[di + k] = d[from + k];
-            di += len;
-            if (level1) {
-                HashUpTo(d, st.table, st.lastHashed, static_cast<int64_t>(di - len));
-                st.lastHashed = static_cast<int64_t>(di) - 1;
+            if (len > dn - di) return "match runs past the end";
+            if (dn - di >= len + kCopySlop) {
+                CopyMatch(d + di, offset, len);
+            } else {
+                CopyMatchNearEnd(d + di, offset, len);
             }
-        } else if (static_cast<int64_t>(di) < st.lastMatchStart) {
-            // The literals before the next set bit, at most 4 at a time.
-            size_t run = 0;
-            while (run < 4 && !((cword >> run) & 1)) ++run;
-            if (sn - si < run) return Fail(error, "truncated literals");
-            if (dn - di < run) return Fail(error, "literals run past the end");
-            for (size_t k = 0; k < run; ++k) d[di + k] = s[si + k];
+            di += len;
+            if constexpr (kLevel1) {
+                HashUpTo(d, table, lastHashed, static_cast<int64_t>(di - len));
+                lastHashed = static_cast<int64_t>(di) - 1;
+            }
+        } else if (static_cast<int64_t>(di) < lastMatchStart) {
+            // Literals are taken 4 at a time up to the next set bit, and the first group
+            // that starts in the end zone turns the rest into literals: the run taken
+            // here ends at the set bit or at that group, whichever comes first. A word
+            // without a marker is all literals.
+            const size_t zone =
+                (static_cast<size_t>(lastMatchStart - static_cast<int64_t>(di)) + 3) & ~size_t(3);
+            const size_t run =
+                cword ? std::min(static_cast<size_t>(std::countr_zero(cword)), zone) : zone;
+            if (sn - si < run) return "truncated literals";
+            if (dn - di < run) return "literals run past the end";
+            if (sn - si >= 32 && dn - di >= 32 && run <= 32) {
+                std::memcpy(d + di, s + si, 16);
+                std::memcpy(d + di + 16, s + si + 16, 16);
+            } else {
+                CopyExact(d + di, s + si, run);
+            }
             si += run;
             di += run;
-            cword >>= run;
+            if (cword) cword >>= run;
         } else {
             // Literals only from here, whatever the bits say; control words are skipped.
             while (di < dn) {
@@ -553,15 +544,21 @@ bool DecodeChecked(Decoder& st, bool level1, std::string* error) {
                 const size_t inWord =
                     cword ? static_cast<size_t>(std::bit_width(cword)) - 1 : dn - di;
                 const size_t take = std::min(inWord, dn - di);
-                if (si >= sn || sn - si < take) return Fail(error, "truncated literal tail");
+                if (si >= sn || sn - si < take) return "truncated literal tail";
                 CopyExact(d + di, s + si, take);
                 si += take;
                 di += take;
                 if (take < 32) cword >>= take;
             }
-            return true;
+            return nullptr;
         }
     }
+}
+
+// Level 1 keeps its 16 KiB hash table off the level-3 path's stack.
+[[gnu::noinline]] const char* DecodeLevel1(const uint8_t* s, size_t sn, uint8_t* d, size_t dn) {
+    std::array<uint32_t, kHashMask + 1> table;
+    return Decode<true>(s, sn, d, dn, table.data());
 }
 
 }  // namespace
@@ -578,10 +575,7 @@ bool Decompress(std::span<const uint8_t> block, std::vector<uint8_t>& out, size_
         return true;
     }
     BlockInfo info;
-    if (!ReadHeader(block, info, error)) {
-        out.clear();
-        return false;
-    }
+    if (const char* bad = ParseHeader(block.data(), block.size(), info)) return fail(bad);
     if (info.rawSize > maxSize) return fail("decompressed size above the cap");
     const uint8_t* s = block.data() + info.headerSize;
     const size_t sn = info.blockSize - info.headerSize;
@@ -597,28 +591,9 @@ bool Decompress(std::span<const uint8_t> block, std::vector<uint8_t>& out, size_
 
     // Every byte is written before it is read, so a reused buffer needs no clearing.
     out.resize(info.rawSize);
-    std::array<uint32_t, kHashMask + 1> table;
-    Decoder st{.s = s,
-               .sn = sn,
-               .d = out.data(),
-               .dn = info.rawSize,
-               .lastMatchStart = static_cast<int64_t>(info.rawSize) - kLiteralTail,
-               .table = table.data()};
-    const bool level1 = info.level == 1;
-    // Tiny blocks are all end: the checked loop alone is quicker.
-    const bool fast = info.rawSize >= 32;
-    if (fast) {
-        if (level1) {
-            DecodeFast<true>(st);
-        } else {
-            DecodeFast<false>(st);
-        }
-    }
-    if (!DecodeChecked(st, level1, error)) {
-        out.clear();
-        return false;
-    }
-    return true;
+    const char* bad = info.level == 1 ? DecodeLevel1(s, sn, out.data(), info.rawSize)
+                                      : Decode<false>(s, sn, out.data(), info.rawSize, nullptr);
+    return bad ? fail(bad) : true;
 }
 
 }  // namespace corva::qlz
