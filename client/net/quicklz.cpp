@@ -334,9 +334,14 @@ inline void CopyExact(uint8_t* d, const uint8_t* s, size_t n) {
     }
 }
 
-// The same for a match too close to the end of the output for the slop: wide copies for
-// all but the last kCopySlop bytes, then bytes.
+// The same for a match too close to the end of the output for the slop: a match that does
+// not overlap itself in exact-length moves, others wide for all but the last kCopySlop
+// bytes, then bytes.
 inline void CopyMatchNearEnd(uint8_t* d, size_t offset, size_t len) {
+    if (offset >= len) {
+        CopyExact(d, d - offset, len);
+        return;
+    }
     size_t k = 0;
     if (len > kCopySlop) {
         k = len - kCopySlop;
@@ -346,37 +351,56 @@ inline void CopyMatchNearEnd(uint8_t* d, size_t offset, size_t len) {
     for (; k < len; ++k) d[k] = from[k];
 }
 
-// One block, both loops in one function so that the state stays in registers. The fast loop
-// runs while every item is far enough from both ends to need no exact-length copies and
-// cannot reach the literal-only end zone; the first item it will not take, or that is
-// malformed, goes to the exact loop, which carries on from the same state with every
-// check. Returns null, or why the block is refused.
-template <bool kLevel1>
-const char* Decode(const uint8_t* const s, const size_t sn, uint8_t* const d, const size_t dn,
-                   uint32_t* const table) {
-    const int64_t lastMatchStart = static_cast<int64_t>(dn) - kLiteralTail;
+// Where a block decode stands, handed from the fast loop to the exact one.
+struct Decoder {
+    const uint8_t* s;
+    size_t sn;
+    uint8_t* d;
+    size_t dn;
+    uint32_t* table;  // level 1 only, cleared on first use
     size_t si = 0;
     size_t di = 0;
     uint32_t cword = 1;
     int64_t lastHashed = -1;
     bool ready = false;
+};
 
-    while (dn >= kFastMin) {
+// Decodes while every item is far enough from both ends to need no exact-length copies
+// and cannot reach the literal-only end zone; stops at the first item that does, or that
+// is malformed, leaving the state for DecodeExact; true when it got to the end. A function
+// of its own so that its few values stay in registers.
+template <bool kLevel1>
+bool DecodeFast(Decoder& st) {
+    // Pointers rather than base and index: fewer values for the registers.
+    uint8_t* const d = st.d;
+    const uint8_t* ip = st.s + st.si;
+    const uint8_t* const ipEnd = st.s + st.sn;
+    uint8_t* op = d + st.di;
+    uint8_t* const opEnd = d + st.dn;
+    // Where the literal-only end zone starts; the caller keeps dn above kLiteralTail.
+    const uint8_t* const opZone = opEnd - kLiteralTail;
+    uint32_t cword = st.cword;
+    uint32_t* const table = st.table;
+    int64_t lastHashed = st.lastHashed;
+    bool ready = st.ready;
+
+    for (;;) {
         if (cword == 1) {
-            if (sn - si < 8) break;
+            if (ipEnd - ip < 8) break;
             // A word without a marker above its first bit is left to the exact loop.
-            const uint32_t next = Le32(s + si);
+            const uint32_t next = Le32(ip);
             if (next <= 1) break;
             cword = next;
-            si += 4;
+            ip += 4;
         }
-        if (sn - si < 4) break;
-        const uint32_t f = Le32(s + si);
+        if (ipEnd - ip < 4) break;
+        const uint32_t f = Le32(ip);
         if (cword & 1) {
             size_t len;
             size_t need;
             size_t offset;
             if constexpr (kLevel1) {
+                const size_t di = static_cast<size_t>(op - d);
                 const uint32_t h = (f >> 4) & kHashMask;
                 if (f & 0xF) {
                     len = (f & 0xF) + 2;
@@ -389,59 +413,109 @@ const char* Decode(const uint8_t* const s, const size_t sn, uint8_t* const d, co
                 if (table[h] == kUnset || len < 3) break;
                 offset = di - table[h];
             } else {
-                if ((f & 3) == 0) {
-                    offset = (f & 0xFF) >> 2;
-                    len = 3;
-                    need = 1;
-                } else if ((f & 2) == 0) {
-                    offset = (f & 0xFFFF) >> 2;
-                    len = 3;
-                    need = 2;
-                } else if ((f & 1) == 0) {
-                    offset = (f & 0xFFFF) >> 6;
-                    len = ((f >> 2) & 15) + 3;
-                    need = 2;
-                } else if ((f & 127) != 3) {
-                    offset = (f >> 7) & 0x1FFFF;
-                    len = ((f >> 2) & 0x1F) + 2;
-                    need = 3;
-                } else {
-                    offset = f >> 15;
-                    len = ((f >> 7) & 255) + 3;
-                    need = 4;
+                switch (f & 3) {
+                    case 0:
+                        offset = (f & 0xFF) >> 2;
+                        len = 3;
+                        need = 1;
+                        break;
+                    case 1:
+                        offset = (f & 0xFFFF) >> 2;
+                        len = 3;
+                        need = 2;
+                        break;
+                    case 2:
+                        offset = (f & 0xFFFF) >> 6;
+                        len = ((f >> 2) & 15) + 3;
+                        need = 2;
+                        break;
+                    default:
+                        if ((f & 127) != 3) {
+                            offset = (f >> 7) & 0x1FFFF;
+                            len = ((f >> 2) & 0x1F) + 2;
+                            need = 3;
+                        } else {
+                            offset = f >> 15;
+                            len = ((f >> 7) & 255) + 3;
+                            need = 4;
+                        }
+                        break;
                 }
-                if (offset == 0 || offset > di) break;
+                if (offset == 0 || offset > static_cast<size_t>(op - d)) break;
             }
-            if (dn - di >= len + kCopySlop) {
-                CopyMatch(d + di, offset, len);
+            const size_t room = static_cast<size_t>(opEnd - op);
+            if (room >= len + kCopySlop) {
+                CopyMatch(op, offset, len);
             } else {
-                if (len > dn - di) break;
-                CopyMatchNearEnd(d + di, offset, len);
+                if (len > room) break;
+                CopyMatchNearEnd(op, offset, len);
             }
-            si += need;
-            di += len;
+            ip += need;
+            op += len;
             cword >>= 1;
             if constexpr (kLevel1) {
-                HashUpTo(d, table, lastHashed, static_cast<int64_t>(di - len));
-                lastHashed = static_cast<int64_t>(di) - 1;
+                HashUpTo(d, table, lastHashed,
+                         static_cast<int64_t>(static_cast<size_t>(op - d) - len));
+                lastHashed = static_cast<int64_t>(op - d) - 1;
             }
         } else {
             // The whole run of literals up to the next set bit in one copy.
             const size_t run = static_cast<size_t>(std::countr_zero(cword));
-            if (static_cast<int64_t>(di + run) > lastMatchStart) break;
-            if (run <= 8) {
-                if (sn - si < 8 || dn - di < 8) break;
-                std::memcpy(d + di, s + si, 8);
-            } else {
-                if (sn - si < 32 || dn - di < 32) break;
-                std::memcpy(d + di, s + si, 16);
-                std::memcpy(d + di + 16, s + si + 16, 16);
+            const size_t inLeft = static_cast<size_t>(ipEnd - ip);
+            const size_t room = static_cast<size_t>(opEnd - op);
+            if (static_cast<ptrdiff_t>(run) > opZone - op) {
+                // The end zone: when the literals that end the block start within this
+                // run and the rest of the block lies in this control word, it is one copy.
+                const ptrdiff_t before = opZone - op;
+                const size_t zone = before > 0 ? (static_cast<size_t>(before) + 3) & ~size_t(3) : 0;
+                if (run > zone && room < static_cast<size_t>(std::bit_width(cword)) &&
+                    inLeft >= room) {
+                    CopyExact(op, ip, room);
+                    st.di = st.dn;
+                    return true;
+                }
+                break;
             }
-            si += run;
-            di += run;
+            if (run <= 8) {
+                if (inLeft < 8 || room < 8) break;
+                std::memcpy(op, ip, 8);
+            } else if (run <= 16 && (inLeft < 32 || room < 32)) {
+                if (inLeft < 16 || room < 16) break;
+                std::memcpy(op, ip, 16);
+            } else {
+                if (inLeft < 32 || room < 32) break;
+                std::memcpy(op, ip, 16);
+                std::memcpy(op + 16, ip + 16, 16);
+            }
+            ip += run;
+            op += run;
             cword >>= run;
         }
     }
+
+    st.si = static_cast<size_t>(ip - st.s);
+    st.di = static_cast<size_t>(op - d);
+    st.cword = cword;
+    st.lastHashed = lastHashed;
+    st.ready = ready;
+    return false;
+}
+
+// Item by item with every check and exact copies: the ends of a block, and whatever the
+// fast loop would not take. Returns null, or why the block is refused.
+template <bool kLevel1>
+const char* DecodeExact(Decoder& st) {
+    const uint8_t* const s = st.s;
+    const size_t sn = st.sn;
+    uint8_t* const d = st.d;
+    const size_t dn = st.dn;
+    uint32_t* const table = st.table;
+    const int64_t lastMatchStart = static_cast<int64_t>(dn) - kLiteralTail;
+    size_t si = st.si;
+    size_t di = st.di;
+    uint32_t cword = st.cword;
+    int64_t& lastHashed = st.lastHashed;
+    bool& ready = st.ready;
 
     for (;;) {
         if (cword == 1) {
@@ -555,6 +629,13 @@ const char* Decode(const uint8_t* const s, const size_t sn, uint8_t* const d, co
     }
 }
 
+template <bool kLevel1>
+const char* Decode(const uint8_t* s, size_t sn, uint8_t* d, size_t dn, uint32_t* table) {
+    Decoder st{.s = s, .sn = sn, .d = d, .dn = dn, .table = table};
+    if (dn >= kFastMin && DecodeFast<kLevel1>(st)) return nullptr;
+    return DecodeExact<kLevel1>(st);
+}
+
 // Level 1 keeps its 16 KiB hash table off the level-3 path's stack.
 [[gnu::noinline]] const char* DecodeLevel1(const uint8_t* s, size_t sn, uint8_t* d, size_t dn) {
     std::array<uint32_t, kHashMask + 1> table;
@@ -591,6 +672,13 @@ bool Decompress(std::span<const uint8_t> block, std::vector<uint8_t>& out, size_
 
     // Every byte is written before it is read, so a reused buffer needs no clearing.
     out.resize(info.rawSize);
+    // Up to one control word of items, all literals (what every message of a dozen bytes
+    // or so comes as): one copy.
+    if (info.rawSize - 1 < 31 && sn >= 4 && sn - 4 >= info.rawSize &&
+        static_cast<size_t>(std::countr_zero(Le32(s))) >= info.rawSize) {
+        CopyExact(out.data(), s + 4, info.rawSize);
+        return true;
+    }
     const char* bad = info.level == 1 ? DecodeLevel1(s, sn, out.data(), info.rawSize)
                                       : Decode<false>(s, sn, out.data(), info.rawSize, nullptr);
     return bad ? fail(bad) : true;
