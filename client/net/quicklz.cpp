@@ -383,6 +383,9 @@ bool DecodeFast(Decoder& st) {
     uint32_t* const table = st.table;
     int64_t lastHashed = st.lastHashed;
     bool ready = st.ready;
+    if (st.sn < 8) return false;
+    // The last position a 4-byte code load may start at.
+    const uint8_t* const ipLast = ipEnd - 4;
 
     for (;;) {
         if (cword == 1) {
@@ -393,7 +396,7 @@ bool DecodeFast(Decoder& st) {
             cword = next;
             ip += 4;
         }
-        if (ipEnd - ip < 4) break;
+        if (ip > ipLast) break;
         const uint32_t f = Le32(ip);
         if (cword & 1) {
             size_t len;
