@@ -284,11 +284,9 @@ inline void CopyMatch(uint8_t* d, size_t offset, size_t len) {
     const uint8_t* from = d - offset;
     uint8_t* const end = d + len;
     if (offset >= 16) {
-        do {
-            std::memcpy(d, from, 16);
-            d += 16;
-            from += 16;
-        } while (d < end);
+        // Most matches are 16 bytes or shorter: one move, and a loop only for the rest.
+        std::memcpy(d, from, 16);
+        for (size_t k = 16; k < len; k += 16) std::memcpy(d + k, from + k, 16);
     } else if (offset >= 8 || std::endian::native != std::endian::little) {
         if (offset < 8) {
             for (size_t k = 0; k < len; ++k) d[k] = from[k];
