@@ -17,6 +17,8 @@ constexpr size_t kMaxMatch = 255;
 constexpr size_t kMaxOffset = 131071;
 constexpr uint32_t kHashMask = 4095;
 constexpr size_t kBucketDepth = 16;
+// Below this many bytes resetting the counters of the input's own buckets beats a clear.
+constexpr size_t kSmallInput = 256;
 // The largest output one block byte can stand for (a 3-byte level-1 code of length 255).
 constexpr size_t kMaxExpansion = 86;
 
@@ -97,7 +99,14 @@ void Compress(std::span<const uint8_t> src, std::vector<uint8_t>& out) {
     const uint8_t* s = src.data();
 
     CompressState& st = ThreadState();
-    std::memset(st.count, 0, sizeof st.count);
+    // Only the buckets of positions that get hashed are read, so a short input resets just
+    // those: the same output as clearing all 4 KiB, for less work.
+    if (n < kSmallInput) {
+        for (size_t p = 0; p + kMatchEndGuard < n; ++p)
+            st.count[HashOf(Le32(s + p) & 0xFFFFFF)] = 0;
+    } else {
+        std::memset(st.count, 0, sizeof st.count);
+    }
 
     size_t di = kLongHeader;
     size_t cwordAt = di;
