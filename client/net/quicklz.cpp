@@ -639,8 +639,10 @@ const char* DecodeExact(Decoder& st) {
     }
 }
 
+// Out of line, so that the loops share the registers with nothing of the caller's.
 template <bool kLevel1>
-const char* Decode(const uint8_t* s, size_t sn, uint8_t* d, size_t dn, uint32_t* table) {
+[[gnu::noinline]] const char* Decode(const uint8_t* s, size_t sn, uint8_t* d, size_t dn,
+                                     uint32_t* table) {
     Decoder st{.s = s, .sn = sn, .d = d, .dn = dn, .table = table};
     if (dn >= kFastMin && DecodeFast<kLevel1>(st)) return nullptr;
     return DecodeExact<kLevel1>(st);
