@@ -18,7 +18,7 @@ constexpr size_t kMaxOffset = 131071;
 constexpr uint32_t kHashMask = 4095;
 constexpr size_t kBucketDepth = 16;
 // Below this many bytes resetting the counters of the input's own buckets beats a clear.
-constexpr size_t kSmallInput = 256;
+constexpr size_t kSmallInput = 128;
 // The largest output one block byte can stand for (a 3-byte level-1 code of length 255).
 constexpr size_t kMaxExpansion = 86;
 
