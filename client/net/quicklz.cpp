@@ -17,6 +17,8 @@ constexpr size_t kMaxMatch = 255;
 constexpr size_t kMaxOffset = 131071;
 constexpr uint32_t kHashMask = 4095;
 constexpr size_t kBucketDepth = 16;
+// Below this many bytes resetting the counters of the input's own buckets beats a clear.
+constexpr size_t kSmallInput = 128;
 // The largest output one block byte can stand for (a 3-byte level-1 code of length 255).
 constexpr size_t kMaxExpansion = 86;
 
@@ -97,7 +99,14 @@ void Compress(std::span<const uint8_t> src, std::vector<uint8_t>& out) {
     const uint8_t* s = src.data();
 
     CompressState& st = ThreadState();
-    std::memset(st.count, 0, sizeof st.count);
+    // Only the buckets of positions that get hashed are read, so a short input resets just
+    // those: the same output as clearing all 4 KiB, for less work.
+    if (n < kSmallInput) {
+        for (size_t p = 0; p + kMatchEndGuard < n; ++p)
+            st.count[HashOf(Le32(s + p) & 0xFFFFFF)] = 0;
+    } else {
+        std::memset(st.count, 0, sizeof st.count);
+    }
 
     size_t di = kLongHeader;
     size_t cwordAt = di;
@@ -209,28 +218,39 @@ std::vector<uint8_t> Compress(std::span<const uint8_t> src) {
     return out;
 }
 
-bool ReadHeader(std::span<const uint8_t> block, BlockInfo& info, std::string* error) {
-    if (block.empty()) return Fail(error, "empty block");
-    const uint8_t flags = block[0];
-    if ((flags & 0xC0) != 0x40) return Fail(error, "bad flag byte");
-    if (flags & 0x30) return Fail(error, "streaming block");
+namespace {
+
+// Header facts, or why they are impossible; shared with Decompress so that the one parse
+// costs no call.
+inline const char* ParseHeader(const uint8_t* b, size_t size, BlockInfo& info) {
+    if (size == 0) return "empty block";
+    const uint8_t flags = b[0];
+    if ((flags & 0xC0) != 0x40) return "bad flag byte";
+    if (flags & 0x30) return "streaming block";
     const int level = (flags >> 2) & 3;
-    if (level != 1 && level != 3) return Fail(error, "unsupported level");
+    if (level != 1 && level != 3) return "unsupported level";
     const bool longHeader = flags & 2;
     info.headerSize = longHeader ? kLongHeader : kShortHeader;
-    if (block.size() < info.headerSize) return Fail(error, "truncated header");
+    if (size < info.headerSize) return "truncated header";
     if (longHeader) {
-        info.blockSize = Le32(block.data() + 1);
-        info.rawSize = Le32(block.data() + 5);
+        info.blockSize = Le32(b + 1);
+        info.rawSize = Le32(b + 5);
     } else {
-        info.blockSize = block[1];
-        info.rawSize = block[2];
+        info.blockSize = b[1];
+        info.rawSize = b[2];
     }
-    if (info.blockSize < info.headerSize) return Fail(error, "block size below its header");
-    if (info.blockSize > block.size()) return Fail(error, "block size above the bytes given");
+    if (info.blockSize < info.headerSize) return "block size below its header";
+    if (info.blockSize > size) return "block size above the bytes given";
     info.compressed = flags & 1;
     info.level = level;
-    return true;
+    return nullptr;
+}
+
+}  // namespace
+
+bool ReadHeader(std::span<const uint8_t> block, BlockInfo& info, std::string* error) {
+    const char* bad = ParseHeader(block.data(), block.size(), info);
+    return bad ? Fail(error, bad) : true;
 }
 
 namespace {
@@ -238,21 +258,8 @@ namespace {
 // Room the fast loop keeps free past what an item writes: wide copies run over their end.
 constexpr size_t kCopySlop = 16;
 constexpr uint32_t kUnset = 0xFFFFFFFF;
-
-// State of one block decode, handed from the fast loop to the checked one.
-struct Decoder {
-    const uint8_t* s;
-    size_t sn;
-    uint8_t* d;
-    size_t dn;
-    int64_t lastMatchStart;
-    uint32_t* table;  // level 1 only, cleared on first use
-    size_t si = 0;
-    size_t di = 0;
-    uint32_t cword = 1;
-    int64_t lastHashed = -1;
-    bool tableReady = false;
-};
+// Below this output size the whole block is end zone: the exact loop alone is quicker.
+constexpr size_t kFastMin = 32;
 
 // Level 1 refers to earlier output by hash; the table follows the encoder's updates.
 inline void HashUpTo(const uint8_t* d, uint32_t* table, int64_t& lastHashed, int64_t max) {
@@ -286,11 +293,9 @@ inline void CopyMatch(uint8_t* d, size_t offset, size_t len) {
     const uint8_t* from = d - offset;
     uint8_t* const end = d + len;
     if (offset >= 16) {
-        do {
-            std::memcpy(d, from, 16);
-            d += 16;
-            from += 16;
-        } while (d < end);
+        // Most matches are 16 bytes or shorter: one move, and a loop only for the rest.
+        std::memcpy(d, from, 16);
+        for (size_t k = 16; k < len; k += 16) std::memcpy(d + k, from + k, 16);
     } else if (offset >= 8 || std::endian::native != std::endian::little) {
         if (offset < 8) {
             for (size_t k = 0; k < len; ++k) d[k] = from[k];
@@ -336,9 +341,14 @@ inline void CopyExact(uint8_t* d, const uint8_t* s, size_t n) {
     }
 }
 
-// The same for a match too close to the end of the output for the slop: wide copies for
-// all but the last kCopySlop bytes, then bytes.
+// The same for a match too close to the end of the output for the slop: a match that does
+// not overlap itself in exact-length moves, others wide for all but the last kCopySlop
+// bytes, then bytes.
 inline void CopyMatchNearEnd(uint8_t* d, size_t offset, size_t len) {
+    if (offset >= len) {
+        CopyExact(d, d - offset, len);
+        return;
+    }
     size_t k = 0;
     if (len > kCopySlop) {
         k = len - kCopySlop;
@@ -348,37 +358,193 @@ inline void CopyMatchNearEnd(uint8_t* d, size_t offset, size_t len) {
     for (; k < len; ++k) d[k] = from[k];
 }
 
+// Where a block decode stands, handed from the fast loop to the exact one.
+struct Decoder {
+    const uint8_t* s;
+    size_t sn;
+    uint8_t* d;
+    size_t dn;
+    uint32_t* table;  // level 1 only, cleared on first use
+    size_t si = 0;
+    size_t di = 0;
+    uint32_t cword = 1;
+    int64_t lastHashed = -1;
+    bool ready = false;
+};
+
 // Decodes while every item is far enough from both ends to need no exact-length copies
 // and cannot reach the literal-only end zone; stops at the first item that does, or that
-// is malformed, leaving the state for DecodeChecked to carry on from.
+// is malformed, leaving the state for DecodeExact; true when it got to the end. A function
+// of its own so that its few values stay in registers.
 template <bool kLevel1>
-void DecodeFast(Decoder& st) {
-    const uint8_t* const s = st.s;
+bool DecodeFast(Decoder& st) {
+    // Pointers rather than base and index: fewer values for the registers.
     uint8_t* const d = st.d;
-    const size_t sn = st.sn;
-    const size_t dn = st.dn;
-    const int64_t lastMatchStart = st.lastMatchStart;
-    uint32_t* const table = st.table;
-    size_t si = st.si;
-    size_t di = st.di;
+    const uint8_t* ip = st.s + st.si;
+    const uint8_t* const ipEnd = st.s + st.sn;
+    uint8_t* op = d + st.di;
+    uint8_t* const opEnd = d + st.dn;
+    // Where the literal-only end zone starts; the caller keeps dn above kLiteralTail.
+    const uint8_t* const opZone = opEnd - kLiteralTail;
     uint32_t cword = st.cword;
+    uint32_t* const table = st.table;
     int64_t lastHashed = st.lastHashed;
-    bool ready = st.tableReady;
+    bool ready = st.ready;
+    if (st.sn < 8) return false;
+    // The last position a 4-byte code load may start at.
+    const uint8_t* const ipLast = ipEnd - 4;
 
     for (;;) {
         if (cword == 1) {
-            if (sn - si < 8) break;
-            // A word without a marker above its first bit is left to the checked loop.
-            const uint32_t next = Le32(s + si);
+            if (ipEnd - ip < 8) break;
+            // A word without a marker above its first bit is left to the exact loop.
+            const uint32_t next = Le32(ip);
             if (next <= 1) break;
             cword = next;
-            si += 4;
+            ip += 4;
         }
-        if (sn - si < 4) break;
-        const uint32_t f = Le32(s + si);
+        if (ip > ipLast) break;
+        const uint32_t f = Le32(ip);
         if (cword & 1) {
             size_t len;
             size_t need;
+            size_t offset;
+            if constexpr (kLevel1) {
+                const size_t di = static_cast<size_t>(op - d);
+                const uint32_t h = (f >> 4) & kHashMask;
+                if (f & 0xF) {
+                    len = (f & 0xF) + 2;
+                    need = 2;
+                } else {
+                    len = (f >> 16) & 0xFF;
+                    need = 3;
+                }
+                CatchUp(d, table, ready, lastHashed, di);
+                if (table[h] == kUnset || len < 3) break;
+                offset = di - table[h];
+            } else {
+                switch (f & 3) {
+                    case 0:
+                        offset = (f & 0xFF) >> 2;
+                        len = 3;
+                        need = 1;
+                        break;
+                    case 1:
+                        offset = (f & 0xFFFF) >> 2;
+                        len = 3;
+                        need = 2;
+                        break;
+                    case 2:
+                        offset = (f & 0xFFFF) >> 6;
+                        len = ((f >> 2) & 15) + 3;
+                        need = 2;
+                        break;
+                    default:
+                        if ((f & 127) != 3) {
+                            offset = (f >> 7) & 0x1FFFF;
+                            len = ((f >> 2) & 0x1F) + 2;
+                            need = 3;
+                        } else {
+                            offset = f >> 15;
+                            len = ((f >> 7) & 255) + 3;
+                            need = 4;
+                        }
+                        break;
+                }
+                if (offset == 0 || offset > static_cast<size_t>(op - d)) break;
+            }
+            const size_t room = static_cast<size_t>(opEnd - op);
+            if (room >= len + kCopySlop) {
+                CopyMatch(op, offset, len);
+            } else {
+                if (len > room) break;
+                CopyMatchNearEnd(op, offset, len);
+            }
+            ip += need;
+            op += len;
+            cword >>= 1;
+            if constexpr (kLevel1) {
+                HashUpTo(d, table, lastHashed,
+                         static_cast<int64_t>(static_cast<size_t>(op - d) - len));
+                lastHashed = static_cast<int64_t>(op - d) - 1;
+            }
+        } else {
+            // The whole run of literals up to the next set bit in one copy.
+            const size_t run = static_cast<size_t>(std::countr_zero(cword));
+            const size_t inLeft = static_cast<size_t>(ipEnd - ip);
+            const size_t room = static_cast<size_t>(opEnd - op);
+            if (static_cast<ptrdiff_t>(run) > opZone - op) {
+                // The end zone: when the literals that end the block start within this
+                // run and the rest of the block lies in this control word, it is one copy.
+                const ptrdiff_t before = opZone - op;
+                const size_t zone = before > 0 ? (static_cast<size_t>(before) + 3) & ~size_t(3) : 0;
+                if (run > zone && room < static_cast<size_t>(std::bit_width(cword)) &&
+                    inLeft >= room) {
+                    CopyExact(op, ip, room);
+                    st.di = st.dn;
+                    return true;
+                }
+                break;
+            }
+            if (run <= 8) {
+                if (inLeft < 8 || room < 8) break;
+                std::memcpy(op, ip, 8);
+            } else if (run <= 16 && (inLeft < 32 || room < 32)) {
+                if (inLeft < 16 || room < 16) break;
+                std::memcpy(op, ip, 16);
+            } else {
+                if (inLeft < 32 || room < 32) break;
+                std::memcpy(op, ip, 16);
+                std::memcpy(op + 16, ip + 16, 16);
+            }
+            ip += run;
+            op += run;
+            cword >>= run;
+        }
+    }
+
+    st.si = static_cast<size_t>(ip - st.s);
+    st.di = static_cast<size_t>(op - d);
+    st.cword = cword;
+    st.lastHashed = lastHashed;
+    st.ready = ready;
+    return false;
+}
+
+// Item by item with every check and exact copies: the ends of a block, and whatever the
+// fast loop would not take. Returns null, or why the block is refused.
+template <bool kLevel1>
+const char* DecodeExact(Decoder& st) {
+    const uint8_t* const s = st.s;
+    const size_t sn = st.sn;
+    uint8_t* const d = st.d;
+    const size_t dn = st.dn;
+    uint32_t* const table = st.table;
+    const int64_t lastMatchStart = static_cast<int64_t>(dn) - kLiteralTail;
+    size_t si = st.si;
+    size_t di = st.di;
+    uint32_t cword = st.cword;
+    int64_t& lastHashed = st.lastHashed;
+    bool& ready = st.ready;
+
+    for (;;) {
+        if (cword == 1) {
+            if (sn - si < 4) return "truncated control word";
+            cword = Le32(s + si);
+            si += 4;
+        }
+        // Up to 4 code bytes; what lies past the block reads as zero and is never used.
+        uint32_t f = 0;
+        if (sn - si >= 4) {
+            f = Le32(s + si);
+        } else {
+            for (size_t k = 0; si + k < sn; ++k) f |= uint32_t(s[si + k]) << (8 * k);
+        }
+
+        if (cword & 1) {
+            cword >>= 1;
+            size_t need;
+            size_t len;
             size_t offset;
             if constexpr (kLevel1) {
                 const uint32_t h = (f >> 4) & kHashMask;
@@ -390,7 +556,9 @@ void DecodeFast(Decoder& st) {
                     need = 3;
                 }
                 CatchUp(d, table, ready, lastHashed, di);
-                if (table[h] == kUnset || len < 3) break;
+                if (table[h] == kUnset) return "match refers to an unset hash";
+                if (len < 3) return "bad match length";
+                // Every hashed position lies at least 3 back.
                 offset = di - table[h];
             } else {
                 if ((f & 3) == 0) {
@@ -414,134 +582,41 @@ void DecodeFast(Decoder& st) {
                     len = ((f >> 7) & 255) + 3;
                     need = 4;
                 }
-                if (offset == 0 || offset > di) break;
+                if (offset == 0 || offset > di) return "match offset outside the output";
             }
+            if (sn - si < need) return "truncated match";
+            si += need;
+            if (len > dn - di) return "match runs past the end";
             if (dn - di >= len + kCopySlop) {
                 CopyMatch(d + di, offset, len);
             } else {
-                if (len > dn - di) break;
                 CopyMatchNearEnd(d + di, offset, len);
             }
-            si += need;
             di += len;
-            cword >>= 1;
             if constexpr (kLevel1) {
                 HashUpTo(d, table, lastHashed, static_cast<int64_t>(di - len));
                 lastHashed = static_cast<int64_t>(di) - 1;
             }
-        } else {
-            // The whole run of literals up to the next set bit in one copy.
-            const size_t run = static_cast<size_t>(std::countr_zero(cword));
-            if (static_cast<int64_t>(di + run) > lastMatchStart) break;
-            if (run <= 8) {
-                if (sn - si < 8 || dn - di < 8) break;
-                std::memcpy(d + di, s + si, 8);
-            } else {
-                if (sn - si < 32 || dn - di < 32) break;
+        } else if (static_cast<int64_t>(di) < lastMatchStart) {
+            // Literals are taken 4 at a time up to the next set bit, and the first group
+            // that starts in the end zone turns the rest into literals: the run taken
+            // here ends at the set bit or at that group, whichever comes first. A word
+            // without a marker is all literals.
+            const size_t zone =
+                (static_cast<size_t>(lastMatchStart - static_cast<int64_t>(di)) + 3) & ~size_t(3);
+            const size_t run =
+                cword ? std::min(static_cast<size_t>(std::countr_zero(cword)), zone) : zone;
+            if (sn - si < run) return "truncated literals";
+            if (dn - di < run) return "literals run past the end";
+            if (sn - si >= 32 && dn - di >= 32 && run <= 32) {
                 std::memcpy(d + di, s + si, 16);
                 std::memcpy(d + di + 16, s + si + 16, 16);
-            }
-            si += run;
-            di += run;
-            cword >>= run;
-        }
-    }
-    st.si = si;
-    st.di = di;
-    st.cword = cword;
-    st.lastHashed = lastHashed;
-    st.tableReady = ready;
-}
-
-// Item by item with every check, exact copies only: the ends of a block, and whatever
-// the fast loop would not take.
-bool DecodeChecked(Decoder& st, bool level1, std::string* error) {
-    const uint8_t* const s = st.s;
-    uint8_t* const d = st.d;
-    const size_t sn = st.sn;
-    const size_t dn = st.dn;
-    size_t si = st.si;
-    size_t di = st.di;
-    uint32_t cword = st.cword;
-    for (;;) {
-        if (cword == 1) {
-            if (sn - si < 4) return Fail(error, "truncated control word");
-            cword = Le32(s + si);
-            si += 4;
-        }
-        // Up to 4 code bytes; what lies past the block reads as zero and is never used.
-        uint32_t f = 0;
-        if (sn - si >= 4) {
-            f = Le32(s + si);
-        } else {
-            for (size_t k = 0; si + k < sn; ++k) f |= uint32_t(s[si + k]) << (8 * k);
-        }
-
-        if (cword & 1) {
-            cword >>= 1;
-            size_t need;
-            size_t len;
-            size_t from;
-            if (level1) {
-                const uint32_t h = (f >> 4) & kHashMask;
-                if (f & 0xF) {
-                    len = (f & 0xF) + 2;
-                    need = 2;
-                } else {
-                    len = (f >> 16) & 0xFF;
-                    need = 3;
-                }
-                CatchUp(d, st.table, st.tableReady, st.lastHashed, di);
-                if (st.table[h] == kUnset) return Fail(error, "match refers to an unset hash");
-                from = st.table[h];
-                if (len < 3) return Fail(error, "bad match length");
             } else {
-                size_t offset;
-                if ((f & 3) == 0) {
-                    offset = (f & 0xFF) >> 2;
-                    len = 3;
-                    need = 1;
-                } else if ((f & 2) == 0) {
-                    offset = (f & 0xFFFF) >> 2;
-                    len = 3;
-                    need = 2;
-                } else if ((f & 1) == 0) {
-                    offset = (f & 0xFFFF) >> 6;
-                    len = ((f >> 2) & 15) + 3;
-                    need = 2;
-                } else if ((f & 127) != 3) {
-                    offset = (f >> 7) & 0x1FFFF;
-                    len = ((f >> 2) & 0x1F) + 2;
-                    need = 3;
-                } else {
-                    offset = f >> 15;
-                    len = ((f >> 7) & 255) + 3;
-                    need = 4;
-                }
-                if (offset == 0 || offset > di)
-                    return Fail(error, "match offset outside the output");
-                from = di - offset;
+                CopyExact(d + di, s + si, run);
             }
-            if (sn - si < need) return Fail(error, "truncated match");
-            si += need;
-            if (len > dn - di) return Fail(error, "match runs past the end");
-            // Forward, byte by byte: the source may overlap what is being written.
-            for (size_t k = 0; k < len; ++k) d[di + k] = d[from + k];
-            di += len;
-            if (level1) {
-                HashUpTo(d, st.table, st.lastHashed, static_cast<int64_t>(di - len));
-                st.lastHashed = static_cast<int64_t>(di) - 1;
-            }
-        } else if (static_cast<int64_t>(di) < st.lastMatchStart) {
-            // The literals before the next set bit, at most 4 at a time.
-            size_t run = 0;
-            while (run < 4 && !((cword >> run) & 1)) ++run;
-            if (sn - si < run) return Fail(error, "truncated literals");
-            if (dn - di < run) return Fail(error, "literals run past the end");
-            for (size_t k = 0; k < run; ++k) d[di + k] = s[si + k];
             si += run;
             di += run;
-            cword >>= run;
+            if (cword) cword >>= run;
         } else {
             // Literals only from here, whatever the bits say; control words are skipped.
             while (di < dn) {
@@ -553,15 +628,30 @@ bool DecodeChecked(Decoder& st, bool level1, std::string* error) {
                 const size_t inWord =
                     cword ? static_cast<size_t>(std::bit_width(cword)) - 1 : dn - di;
                 const size_t take = std::min(inWord, dn - di);
-                if (si >= sn || sn - si < take) return Fail(error, "truncated literal tail");
+                if (si >= sn || sn - si < take) return "truncated literal tail";
                 CopyExact(d + di, s + si, take);
                 si += take;
                 di += take;
                 if (take < 32) cword >>= take;
             }
-            return true;
+            return nullptr;
         }
     }
+}
+
+// Out of line, so that the loops share the registers with nothing of the caller's.
+template <bool kLevel1>
+[[gnu::noinline]] const char* Decode(const uint8_t* s, size_t sn, uint8_t* d, size_t dn,
+                                     uint32_t* table) {
+    Decoder st{.s = s, .sn = sn, .d = d, .dn = dn, .table = table};
+    if (dn >= kFastMin && DecodeFast<kLevel1>(st)) return nullptr;
+    return DecodeExact<kLevel1>(st);
+}
+
+// Level 1 keeps its 16 KiB hash table off the level-3 path's stack.
+[[gnu::noinline]] const char* DecodeLevel1(const uint8_t* s, size_t sn, uint8_t* d, size_t dn) {
+    std::array<uint32_t, kHashMask + 1> table;
+    return Decode<true>(s, sn, d, dn, table.data());
 }
 
 }  // namespace
@@ -578,10 +668,7 @@ bool Decompress(std::span<const uint8_t> block, std::vector<uint8_t>& out, size_
         return true;
     }
     BlockInfo info;
-    if (!ReadHeader(block, info, error)) {
-        out.clear();
-        return false;
-    }
+    if (const char* bad = ParseHeader(block.data(), block.size(), info)) return fail(bad);
     if (info.rawSize > maxSize) return fail("decompressed size above the cap");
     const uint8_t* s = block.data() + info.headerSize;
     const size_t sn = info.blockSize - info.headerSize;
@@ -597,28 +684,16 @@ bool Decompress(std::span<const uint8_t> block, std::vector<uint8_t>& out, size_
 
     // Every byte is written before it is read, so a reused buffer needs no clearing.
     out.resize(info.rawSize);
-    std::array<uint32_t, kHashMask + 1> table;
-    Decoder st{.s = s,
-               .sn = sn,
-               .d = out.data(),
-               .dn = info.rawSize,
-               .lastMatchStart = static_cast<int64_t>(info.rawSize) - kLiteralTail,
-               .table = table.data()};
-    const bool level1 = info.level == 1;
-    // Tiny blocks are all end: the checked loop alone is quicker.
-    const bool fast = info.rawSize >= 32;
-    if (fast) {
-        if (level1) {
-            DecodeFast<true>(st);
-        } else {
-            DecodeFast<false>(st);
-        }
+    // Up to one control word of items, all literals (what every message of a dozen bytes
+    // or so comes as): one copy.
+    if (info.rawSize - 1 < 31 && sn >= 4 && sn - 4 >= info.rawSize &&
+        static_cast<size_t>(std::countr_zero(Le32(s))) >= info.rawSize) {
+        CopyExact(out.data(), s + 4, info.rawSize);
+        return true;
     }
-    if (!DecodeChecked(st, level1, error)) {
-        out.clear();
-        return false;
-    }
-    return true;
+    const char* bad = info.level == 1 ? DecodeLevel1(s, sn, out.data(), info.rawSize)
+                                      : Decode<false>(s, sn, out.data(), info.rawSize, nullptr);
+    return bad ? fail(bad) : true;
 }
 
 }  // namespace corva::qlz
