@@ -23,6 +23,14 @@ using ScriptFn = lua::Function<void(engine::BaseEventData*)>;
 using engine::GameObject;
 using engine::PointerEventData;
 
+// A pointer handler the scripts call directly with event data; a nil event is ignored.
+template <class T, auto Handler>
+auto EventCall() {
+    return [](T& self, PointerEventData* e) {
+        if (e) (self.*Handler)(*e);
+    };
+}
+
 EventAction FromScript(const ScriptFn& fn) {
     if (!fn) return nullptr;
     return ScriptAction{fn};
@@ -131,21 +139,10 @@ void ButtonEx::Bind(lua::Module& m) {
         .Method("RemovePointClickEvent", &B::RemovePointClickEvent)
         .Method("SetScale", &B::SetScale)
         .Method("SetButtonExProperty", &B::SetButtonExProperty)
-        .Method("OnPointerDown",
-                [](B& b, PointerEventData* e) {
-                    if (e) b.OnPointerDown(*e);
-                })
-        .Method("OnPointerUp",
-                [](B& b, PointerEventData* e) {
-                    if (e) b.OnPointerUp(*e);
-                })
-        .Method("OnPointerExit",
-                [](B& b, PointerEventData* e) {
-                    if (e) b.OnPointerExit(*e);
-                })
-        .Method("OnPointerClick", [](B& b, PointerEventData* e) {
-            if (e) b.OnPointerClick(*e);
-        });
+        .Method("OnPointerDown", EventCall<B, &B::OnPointerDown>())
+        .Method("OnPointerUp", EventCall<B, &B::OnPointerUp>())
+        .Method("OnPointerExit", EventCall<B, &B::OnPointerExit>())
+        .Method("OnPointerClick", EventCall<B, &B::OnPointerClick>());
 }
 
 void LongPressButtonEx::Bind(lua::Module& m) {
@@ -159,38 +156,19 @@ void DragButtonEx::Bind(lua::Module& m) {
     lua::BindType<D>(m);
     lua::Class<D>(m, D::kTypeName)
         .Method("AddDragEvent", &D::AddDragEvent)
-        .Method("OnBeginDrag",
-                [](D& d, PointerEventData* e) {
-                    if (e) d.OnBeginDrag(*e);
-                })
-        .Method("OnDrag",
-                [](D& d, PointerEventData* e) {
-                    if (e) d.OnDrag(*e);
-                })
-        .Method("OnEndDrag",
-                [](D& d, PointerEventData* e) {
-                    if (e) d.OnEndDrag(*e);
-                })
-        .Method("OnPointerClick", [](D& d, PointerEventData* e) {
-            if (e) d.OnPointerClick(*e);
-        });
+        .Method("OnBeginDrag", EventCall<D, &D::OnBeginDrag>())
+        .Method("OnDrag", EventCall<D, &D::OnDrag>())
+        .Method("OnEndDrag", EventCall<D, &D::OnEndDrag>())
+        .Method("OnPointerClick", EventCall<D, &D::OnPointerClick>());
 }
 
 void DragButtonEx1::Bind(lua::Module& m) {
     using D = DragButtonEx1;
     lua::BindType<D>(m);
     lua::Class<D>(m, D::kTypeName)
-        .Method("OnBeginDrag",
-                [](D& d, PointerEventData* e) {
-                    if (e) d.OnBeginDrag(*e);
-                })
-        .Method("OnDrag",
-                [](D& d, PointerEventData* e) {
-                    if (e) d.OnDrag(*e);
-                })
-        .Method("OnEndDrag", [](D& d, PointerEventData* e) {
-            if (e) d.OnEndDrag(*e);
-        });
+        .Method("OnBeginDrag", EventCall<D, &D::OnBeginDrag>())
+        .Method("OnDrag", EventCall<D, &D::OnDrag>())
+        .Method("OnEndDrag", EventCall<D, &D::OnEndDrag>());
 }
 
 void ColliderButton::Bind(lua::Module& m) {
