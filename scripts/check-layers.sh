@@ -24,7 +24,8 @@ declare -A uses=(
     [engine/physics]="engine/assets"
     [engine/ui]="engine/assets engine/input"
     [engine/device]="engine/scene"
-    [engine]="engine/physics engine/ui engine/device engine/input engine/tween engine/web"
+    [engine/anim]="engine/assets"
+    [engine]="engine/physics engine/ui engine/device engine/input engine/tween engine/web engine/anim"
     [lua]="engine/scene"
     # Script bindings of engine classes (engine/<module>/*_bind.cpp) sit above both.
     [engine-bind]="engine lua"

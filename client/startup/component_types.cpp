@@ -6,6 +6,7 @@
 #include "client/platform/platform_bindings.h"
 #include "client/ui/ui_types.h"
 #include "client/units/units_types.h"
+#include "engine/anim/anim_types.h"
 #include "engine/physics/physics_types.h"
 #include "engine/render/render_types.h"
 
@@ -15,6 +16,7 @@ void RegisterComponentTypes() {
     engine::RegisterRenderTypes();
     ui::RegisterUiTypes();
     engine::RegisterPhysicsTypes();
+    engine::RegisterAnimTypes();
     RegisterContentTypes();
     RegisterPackageTypes();
     RegisterPlatformTypes();

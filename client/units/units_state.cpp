@@ -1,11 +1,18 @@
 #include "client/units/units_state.h"
 
+#include "client/units/animation_events.h"
 #include "client/units/controller_manager.h"
+#include "client/units/obj_controller.h"
+#include "client/units/random_sequence.h"
 
 namespace corva {
 
 void ResetUnitsState() {
     ControllerManager::ResetInstance();
+    AnimationEventMgr::Clear();
+    RandomSequenceManager::Clear();
+    ObjController::stoppingDistance = ObjController::kDefaultStoppingDistance;
+    ObjController::stopSkill = nullptr;
 }
 
 }  // namespace corva
