@@ -26,7 +26,8 @@ declare -A uses=(
     [engine/audio]="engine/assets"
     [engine/device]="engine/scene"
     [engine/nav]="engine/assets"
-    [engine]="engine/physics engine/ui engine/device engine/input engine/tween engine/web engine/nav engine/audio"
+    [engine/anim]="engine/assets"
+    [engine]="engine/physics engine/ui engine/device engine/input engine/tween engine/web engine/nav engine/audio engine/anim"
     [lua]="engine/scene"
     # Script bindings of engine classes (engine/<module>/*_bind.cpp) sit above both.
     [engine-bind]="engine lua"

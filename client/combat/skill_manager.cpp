@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "client/core/update_registration.h"
+#include "client/units/obj_controller.h"
 #include "engine/core/time.h"
 #include "lua/binder.h"
 
@@ -17,12 +18,19 @@ SkillManager* SkillManager::GetInstance() {
     return sInstance.Get();
 }
 
+SkillManager::~SkillManager() {
+    if (ObjController::stopSkill.target() == this) ObjController::stopSkill = nullptr;
+}
+
 void SkillManager::ResetInstance() {
     sInstance.Reset();
 }
 
 void SkillManager::Init() {
     UpdateRegistration::AddFixedUpdateDelegate(Action::Bind<&SkillManager::FixedUpdate>(this));
+    // Despawned units stop their bound skill through this.
+    ObjController::stopSkill =
+        Delegate<void(const std::string&)>::Bind<&SkillManager::StopSkill>(this);
 }
 
 void SkillManager::FixedUpdate() {
@@ -39,6 +47,7 @@ void SkillManager::Bind(lua::Module& m) {
         .Method("Init", &SkillManager::Init)
         .Method("FixedUpdate", &SkillManager::FixedUpdate)
         .Method("UpdateTimeLines", &SkillManager::UpdateTimeLines)
+        .Method("StopSkill", &SkillManager::StopSkill)
         .Property(
             "timeUpdateMode",
             [](const SkillManager& s) { return static_cast<int>(s.timeUpdateMode); },

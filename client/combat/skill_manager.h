@@ -2,6 +2,8 @@
 // The entry point of skill and effect shows: so far its creation and its fixed-step hook;
 // the timelines it advances come with the combat subsystem. Main thread only.
 
+#include <string>
+
 namespace lua {
 class Module;
 }
@@ -14,6 +16,8 @@ class SkillManager {
   public:
     // The manager, created on first call and kept for the process.
     static SkillManager* GetInstance();
+    // Takes back the units' stop hook when it points here.
+    ~SkillManager();
 
     // Hooks FixedUpdate into the fixed-update list.
     void Init();
@@ -21,6 +25,9 @@ class SkillManager {
     // Manual mode (the scripts advance them).
     void FixedUpdate();
     void UpdateTimeLines(float dt);
+    // Stops the skill timeline of that id. No timelines play yet, so there is nothing to
+    // stop; despawned units call it for their bound skill.
+    void StopSkill(const std::string& id) {}
 
     SkillUpdateMode timeUpdateMode = SkillUpdateMode::GameTime;
     int skillEffctCullingMask = -1;

@@ -1,5 +1,6 @@
 #include "client/scripting/engine_bindings.h"
 
+#include "engine/anim/anim_types.h"
 #include "engine/assets/assets_bind.h"
 #include "engine/core/core_bind.h"
 #include "engine/input/input_bind.h"
@@ -22,6 +23,7 @@ void BindEngine(lua::Module& m) {
     engine::BindPhysicsTypes(m);
     engine::BindAssetTypes(m);
     engine::BindRenderAssets(m);
+    engine::BindAnimTypes(m);
     engine::BindCoreTypes(m);
     engine::BindWebTypes(m);
     engine::BindInputTypes(m);

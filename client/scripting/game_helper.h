@@ -32,6 +32,7 @@ namespace lua {
 class Module;
 }
 namespace engine {
+class Animator;
 class Camera;
 class DataAsset;
 class GameObject;
@@ -168,6 +169,14 @@ class GameHelper {
     };
     static std::vector<NetInterface> _ListInterfaces();
     static std::optional<std::string> _PickIP(const std::vector<NetInterface>& interfaces);
+
+    // ---- animators (defined with the unit controllers, client/units) ----
+    // Every bool parameter that is true becomes false; nothing without an animator.
+    static void ResetAnimatorBools(engine::Animator* animator);
+    // Every trigger that is set is reset.
+    static void ResetAnimatorTriggers(engine::Animator* animator);
+    // The first random sequence behaviour of the parameter gets the sequence id and starts.
+    static void SetRandomSequence(engine::Animator* animator, const std::string& param, int id);
 
     // ---- capture, posts, pictures, sign-in ----
     // The cameras' picture of the rectangle, written as JPEG to filePath and returned.

@@ -7,6 +7,7 @@
 #include "client/ui/ui_types.h"
 #include "client/units/units_types.h"
 #include "engine/audio/audio_types.h"
+#include "engine/anim/anim_types.h"
 #include "engine/physics/physics_types.h"
 #include "engine/render/render_types.h"
 
@@ -17,6 +18,7 @@ void RegisterComponentTypes() {
     ui::RegisterUiTypes();
     engine::RegisterPhysicsTypes();
     engine::RegisterAudioTypes();
+    engine::RegisterAnimTypes();
     RegisterContentTypes();
     RegisterPackageTypes();
     RegisterPlatformTypes();

@@ -33,7 +33,6 @@
 #include "client/startup/game_manager.h"
 #include "client/startup/launcher.h"
 #include "client/ui/ui_types.h"
-#include "client/units/controller_manager.h"
 #include "client/units/units_types.h"
 #include "lua/binder.h"
 
@@ -80,8 +79,6 @@ void BindClientClasses(lua::Module& m) {
     HttpRequest::Bind(m);
     BindPlatform(m);
     // Units, combat, audio.
-    BaseController::Bind(m);
-    ControllerManager::Bind(m);
     BindUnitsTypes(m);
     SkillManager::Bind(m);
     AudioManager::Bind(m);

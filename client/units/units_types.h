@@ -1,5 +1,8 @@
 #pragma once
-// The units module's component types and script-visible classes.
+// The units module's component types (curves, step-driven displays, animation relays and
+// parameter transfers, model data, role hooks, baked texture animation and the small
+// animation components), the state behaviour types controllers in bundles name, and the
+// script bindings of every unit class.
 
 namespace lua {
 class Module;
@@ -7,9 +10,9 @@ class Module;
 
 namespace corva {
 
-// Registers the component types with ComponentTypes; called at start-up, and by tests.
+// Registers the component and state behaviour types; called at start-up, and by tests.
 void RegisterUnitsTypes();
-// Binds the curve classes for the scripts; the engine's Component is bound first.
+// Binds the unit classes for the scripts; the engine's types are bound first.
 void BindUnitsTypes(lua::Module& m);
 
 }  // namespace corva

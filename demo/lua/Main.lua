@@ -4,6 +4,7 @@
 local Proto = require "Demo.Proto"
 local Net = require "Demo.Net"
 local Map = require "Demo.Map"
+local Units = require "Demo.Units"
 
 local QUIT_AFTER = 3.0
 local GIVE_UP_AFTER = 15.0
@@ -87,6 +88,7 @@ function Main()
     Demo.Log("Main started")
     LoadTemplate()
     Map.Show()
+    Units.Start()
     GameHelper.DelayedCall(0.5, function()
         state.timer = true
         Demo.Log("timer fired after 0.5 s")
@@ -101,11 +103,12 @@ function Main()
 end
 
 local function Finished()
-    return state.timer and state.template and state.clicked and state.typed and (not state.network or (Net.pings > 0 and Net.large and Net.chunked))
+    return state.timer and state.template and state.clicked and state.typed and Units.Done() and (not state.network or (Net.pings > 0 and Net.large and Net.chunked))
 end
 
 function Update(dt, udt)
     if state.done then return end
+    Units.Update()
     state.frames = state.frames + 1
     state.time = state.time + udt
     if state.button ~= nil and state.tapAt ~= nil and state.time >= state.tapAt then

@@ -1,10 +1,12 @@
 #include "engine/assets/asset_kinds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 
 #include "engine/assets/asset_bundle_manifest.h"
+#include "engine/assets/asset_kind_registry.h"
 #include "engine/assets/clips.h"
 #include "engine/assets/data_asset.h"
 #include "engine/assets/resources.h"
@@ -198,6 +200,22 @@ Object* MakeAnimation(Input& in) {
         if (!l->is_boolean()) throw Fault("\"loop\" is not a bool");
         c->loop = l->get<bool>();
     }
+    if (const json* events = Field(in.entry.fields, "events")) {
+        if (!events->is_array()) throw Fault("\"events\" is not an array");
+        for (const json& e : *events) {
+            if (!e.is_object()) throw Fault("an event is not an object");
+            AnimationEvent ev;
+            ev.time = static_cast<float>(Number(e, "time", 0));
+            ev.functionName = String(e, "functionName");
+            ev.intParameter = Int(e, "intParameter", 0);
+            ev.floatParameter = static_cast<float>(Number(e, "floatParameter", 0));
+            ev.stringParameter = String(e, "stringParameter");
+            c->events.push_back(std::move(ev));
+        }
+        std::stable_sort(
+            c->events.begin(), c->events.end(),
+            [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+    }
     return AdoptAsset(std::move(c));
 }
 
@@ -301,8 +319,8 @@ KindMap MakeKinds() {
     return m;
 }
 
-const KindMap& Kinds() {
-    static const KindMap kinds = MakeKinds();
+KindMap& Kinds() {
+    static KindMap kinds = MakeKinds();
     return kinds;
 }
 
@@ -337,3 +355,21 @@ KindBuildResult BuildKind(const Kind& kind, AssetBundle& bundle, size_t entry) {
 }
 
 }  // namespace engine::detail
+
+namespace engine {
+
+void RegisterAssetKind(std::string type,
+                       std::function<std::unique_ptr<Asset>(const AssetKindInput&)> make,
+                       std::function<std::unique_ptr<Object>()> prototype) {
+    auto build = [make = std::move(make)](detail::Input& in) -> Object* {
+        TemplateContext ctx(&in.bundle);
+        AssetKindInput input{in.bundle, in.entry.fields, in.blob, ctx};
+        std::unique_ptr<Asset> asset = make(input);
+        return asset ? detail::AdoptAsset(std::move(asset)) : nullptr;
+    };
+    auto& kinds = detail::Kinds();
+    kinds.erase(type);
+    kinds.emplace(type, detail::Kind{type, std::move(build), std::move(prototype), nullptr});
+}
+
+}  // namespace engine

@@ -1,7 +1,9 @@
 #pragma once
-// Audio and animation clips are data holders here: no sound or pose data is decoded.
+// Audio and animation clips are data holders here: no sound or pose data is decoded. An
+// animation clip keeps its events, which the animator dispatches when its time crosses them.
 
 #include <string>
+#include <vector>
 
 #include "engine/assets/asset.h"
 
@@ -18,6 +20,15 @@ class AudioClip : public Asset {
     int channels = 2;
 };
 
+// A named call placed at a time of a clip, with one argument of each kind.
+struct AnimationEvent {
+    float time = 0;
+    std::string functionName;
+    int intParameter = 0;
+    float floatParameter = 0;
+    std::string stringParameter;
+};
+
 class AnimationClip : public Asset {
   public:
     AnimationClip() = default;
@@ -27,6 +38,7 @@ class AnimationClip : public Asset {
     float length = 0;
     float frameRate = 30;
     bool loop = false;
+    std::vector<AnimationEvent> events;  // in time order
 };
 
 }  // namespace engine

@@ -440,11 +440,19 @@ class Packer {
         return ResourceMapJson(info, depen);
     }
 
-    inline static const std::set<std::string> kKnown = {
-        "Material",    "Shader",        "ShaderVariantCollection",
-        "AudioClip",   "AnimationClip", "DataAsset",
-        "TextAsset",   "Texture2D",     "Sprite",
-        "SpriteAtlas", "GameObject"};
+    inline static const std::set<std::string> kKnown = {"Material",
+                                                        "Shader",
+                                                        "ShaderVariantCollection",
+                                                        "AudioClip",
+                                                        "AnimationClip",
+                                                        "DataAsset",
+                                                        "TextAsset",
+                                                        "Texture2D",
+                                                        "Sprite",
+                                                        "SpriteAtlas",
+                                                        "GameObject",
+                                                        "AnimatorController",
+                                                        "AnimatorOverrideController"};
 
     const json& desc_;
     std::string src_;

@@ -11,6 +11,7 @@
 #include "engine/math/color.h"
 #include "engine/math/vector.h"
 #include "engine/render/material.h"
+#include "engine/render/material_property_block.h"
 #include "engine/render/mesh.h"
 #include "engine/render/sprite.h"
 #include "engine/scene/component.h"
@@ -59,6 +60,13 @@ class Renderer : public Component {
     void SetSortingLayerID(int id) { sortingLayerID_ = id; }
     // World-space box of what the renderer draws; a point at the object without geometry.
     virtual Bounds bounds() const;
+    // Per-renderer values over the materials; the block is copied. Writes are counted.
+    void SetPropertyBlock(const MaterialPropertyBlock& block) {
+        propertyBlock_ = block;
+        ++propertyBlockWrites_;
+    }
+    void GetPropertyBlock(MaterialPropertyBlock& out) const { out = propertyBlock_; }
+    int propertyBlockWrites() const { return propertyBlockWrites_; }
 
     template <class D>
     static void Describe(D& d) {
@@ -100,6 +108,8 @@ class Renderer : public Component {
     int sortingOrder_ = 0;
     std::string sortingLayerName_ = "Default";
     int sortingLayerID_ = 0;
+    MaterialPropertyBlock propertyBlock_;
+    int propertyBlockWrites_ = 0;
 };
 
 // Holds the mesh a MeshRenderer on the same object draws.
@@ -151,6 +161,20 @@ class MeshRenderer : public Renderer {
     }
 };
 
+// A skinned model's renderer; poses are not computed, so it is a renderer with materials.
+class SkinnedMeshRenderer : public Renderer {
+  public:
+    SkinnedMeshRenderer() = default;
+    SkinnedMeshRenderer(const SkinnedMeshRenderer&) = default;
+    static constexpr std::string_view kTypeName = "SkinnedMeshRenderer";
+    std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Renderer>();
+    }
+};
+
 class SpriteRenderer : public Renderer {
   public:
     SpriteRenderer() = default;
@@ -163,6 +187,7 @@ class SpriteRenderer : public Renderer {
         d.template Base<Renderer>();
         d.Property("sprite", &SpriteRenderer::sprite, &SpriteRenderer::SetSprite);
         d.Property("color", &SpriteRenderer::color, &SpriteRenderer::SetColor);
+        d.Field("flipX", &SpriteRenderer::flipX);
     }
 
     // Null once the sprite has been destroyed.
@@ -172,6 +197,7 @@ class SpriteRenderer : public Renderer {
     void SetColor(Color c) { color_ = c; }
     // The sprite's rectangle in world units around its pivot, through the transform.
     Bounds bounds() const override;
+    bool flipX = false;
 
   private:
     Ref<Sprite> sprite_;

@@ -39,6 +39,7 @@
 #endif
 #ifdef CORVA_LINKS_corva_engine_core
 #include "engine/core/core_state.h"
+#include "engine/math/random.h"
 #endif
 #ifdef CORVA_LINKS_corva_engine_device
 #include "engine/device/device_state.h"
@@ -117,6 +118,7 @@ inline void ResetProcessState() {
 #endif
 #ifdef CORVA_LINKS_corva_engine_core
     engine::ResetCoreState();
+    engine::Random::Reset();
 #endif
 }
 

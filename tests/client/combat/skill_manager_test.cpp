@@ -29,3 +29,26 @@ TEST(SkillManagerTest, InitHooksTheFixedStepWhichAdvancesOnlyInGameTimeMode) {
 
 }  // namespace
 }  // namespace corva
+
+#include "client/units/obj_controller.h"
+
+namespace corva {
+namespace {
+
+TEST(SkillManagerTest, InitInstallsTheStopHookThatDespawnedUnitsCall) {
+    SchedulerService::Clear();
+    SkillManager::ResetInstance();
+    EXPECT_FALSE(ObjController::stopSkill);
+    SkillManager::GetInstance()->Init();
+    ASSERT_TRUE(ObjController::stopSkill);
+    ObjController unit;
+    unit.bindSkillId = "skill-7";
+    unit.OnDeSpawn();  // stops nothing yet, and must not fail
+    EXPECT_TRUE(unit.bindSkillId.empty());
+    SkillManager::ResetInstance();
+    EXPECT_FALSE(ObjController::stopSkill);
+    SchedulerService::Clear();
+}
+
+}  // namespace
+}  // namespace corva

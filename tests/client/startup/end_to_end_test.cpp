@@ -72,6 +72,15 @@ TEST_F(EndToEndTest, DemoStartsUpRunsItsRoundTripsAndASecondRunSkipsTheUnpack) {
     // A ButtonEx on the screen canvas, tapped by scripted touches through the input module.
     EXPECT_THAT(first.output, ::testing::HasSubstr("demo: OK button clicked by a scripted tap"));
     EXPECT_THAT(first.output, ::testing::HasSubstr("demo: click sound ui_click"));
+    // Units from a bundle template walk under the controller registry's tick.
+    EXPECT_THAT(first.output,
+                ::testing::HasSubstr("demo: registered 3 unit controllers and sent them walking"));
+    EXPECT_THAT(first.output,
+                ::testing::HasSubstr("demo: demo.scout arrived at (3.0, 0.0, 0.0) facing 2"));
+    EXPECT_THAT(first.output,
+                ::testing::HasSubstr("demo: demo.guard arrived at (0.0, 0.0, -2.0) facing 4"));
+    EXPECT_THAT(first.output,
+                ::testing::HasSubstr("demo: demo.runner arrived at (1.0, 0.0, 2.0) facing 1"));
     EXPECT_THAT(first.output, ::testing::Not(::testing::HasSubstr("demo: FAILED")));
     // The SDK steps ran too, one a frame.
     EXPECT_THAT(first.output, ::testing::HasSubstr("[crash reports] desktop: init"));

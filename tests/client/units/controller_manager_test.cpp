@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,32 @@ TEST_F(ControllerManagerTest, TheSnapshotKeepsNoControllerAliveBetweenTicks) {
     cm->Update();
     cm->Remove("a");
     EXPECT_TRUE(weak.expired());
+}
+
+}  // namespace
+}  // namespace corva
+
+namespace corva {
+namespace {
+
+// A controller that throws ends that frame's tick for the ones after it (the hub that runs
+// the update list logs the failure), and the next frame ticks everyone again.
+TEST_F(ControllerManagerTest, AThrowingControllerEndsThatFramesTickOnly) {
+    cm->Init();
+    auto bad = Make("bad");
+    bool fail = true;
+    bad->onUpdate = [&] {
+        if (fail) throw std::runtime_error("unit broke");
+    };
+    cm->Add("a", Make("a"));
+    cm->Add("bad", bad);
+    cm->Add("c", Make("c"));
+    EXPECT_THROW(SchedulerService::OnUpdate(), std::runtime_error);
+    EXPECT_THAT(ticks, ElementsAre("a", "bad"));
+    fail = false;
+    ticks.clear();
+    SchedulerService::OnUpdate();
+    EXPECT_THAT(ticks, ElementsAre("a", "bad", "c"));
 }
 
 }  // namespace
