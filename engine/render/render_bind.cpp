@@ -1,4 +1,5 @@
 #include "engine/render/camera.h"
+#include "engine/render/legacy_animation.h"
 #include "engine/render/lighting.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/render_types.h"
@@ -20,6 +21,7 @@ void BindRenderTypes(lua::Module& m) {
     lua::BindType<Light>(m);
     lua::BindType<Camera>(m);
     lua::BindType<LineRenderer>(m);
+    lua::BindType<Animation>(m);
 }
 
 }  // namespace engine

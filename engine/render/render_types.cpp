@@ -2,6 +2,7 @@
 
 #include "engine/assets/component_types.h"
 #include "engine/render/camera.h"
+#include "engine/render/legacy_animation.h"
 #include "engine/render/lighting.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/renderer.h"
@@ -16,6 +17,7 @@ void RegisterRenderTypes() {
     ComponentTypes::Register<Light>();
     ComponentTypes::Register<Camera>();
     ComponentTypes::Register<LineRenderer>();
+    ComponentTypes::Register<Animation>();
 }
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #pragma once
 // The render module's component types (Renderer, MeshFilter, MeshRenderer, SpriteRenderer,
-// Light, LineRenderer) and their script bindings.
+// Light, LineRenderer, the legacy Animation) and their script bindings.
 
 namespace lua {
 class Module;

@@ -50,6 +50,7 @@ void BindUiTypes(lua::Module& m) {
     lua::BindType<Selectable>(m);
     lua::BindType<Button>(m);
     lua::BindType<ScrollRect>(m);
+    lua::BindType<CanvasGroup>(m);
 }
 
 }  // namespace engine
