@@ -7,6 +7,7 @@
 #include "client/ui/button_ex_config.h"
 #include "client/ui/custom_input_module.h"
 #include "client/ui/gesture_buttons.h"
+#include "client/ui/list_types.h"
 #include "client/ui/ui_prefab.h"
 #include "engine/assets/component_types.h"
 #include "engine/assets/resources.h"
@@ -29,6 +30,7 @@ void RegisterUiTypes() {
     engine::ComponentTypes::Register<ColliderButton>();
     engine::ComponentTypes::Register<IrregularButtonExImg>();
     engine::ComponentTypes::Register<CustomInputModule>();
+    RegisterListTypes();
     engine::Resources::RegisterAsset("ButtonExPresets", [] {
         return std::make_unique<engine::TextAsset>("ButtonExPresets",
                                                    std::string(BuiltInButtonPresets()));
