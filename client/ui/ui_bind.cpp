@@ -7,6 +7,7 @@
 #include "client/ui/button_ex_config.h"
 #include "client/ui/event_trigger_listener.h"
 #include "client/ui/gesture_buttons.h"
+#include "client/ui/list_types.h"
 #include "client/ui/pass_ui_event.h"
 #include "client/ui/script_action.h"
 #include "client/ui/text/text_types.h"
@@ -212,6 +213,8 @@ void BindUi(lua::Module& m) {
     ColliderButton::Bind(m);
     ButtonExConfigManager::Bind(m);
     BindText(m);
+    BindListTypes(m);
+    BindListTypes(m);
 }
 
 }  // namespace corva::ui

@@ -8,6 +8,7 @@
 #include "client/ui/custom_input_module.h"
 #include "client/ui/gesture_buttons.h"
 #include "client/ui/text/text_types.h"
+#include "client/ui/list_types.h"
 #include "client/ui/ui_prefab.h"
 #include "engine/assets/component_types.h"
 #include "engine/assets/resources.h"
@@ -31,6 +32,7 @@ void RegisterUiTypes() {
     engine::ComponentTypes::Register<IrregularButtonExImg>();
     engine::ComponentTypes::Register<CustomInputModule>();
     RegisterTextTypes();
+    RegisterListTypes();
     engine::Resources::RegisterAsset("ButtonExPresets", [] {
         return std::make_unique<engine::TextAsset>("ButtonExPresets",
                                                    std::string(BuiltInButtonPresets()));

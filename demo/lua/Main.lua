@@ -1,6 +1,6 @@
 -- The demo's entry: once "Main" runs, talk to the game server given in the settings, load
--- a template from a bundle, run a timer, tap an OK button with scripted touches, then quit
--- after a few seconds.
+-- a template from a bundle, run a timer, tap an OK button with scripted touches, show a
+-- 200-row list and scroll it to row 100, then quit after a few seconds.
 local Proto = require "Demo.Proto"
 local Net = require "Demo.Net"
 local Map = require "Demo.Map"
@@ -10,7 +10,8 @@ local QUIT_AFTER = 3.0
 local GIVE_UP_AFTER = 15.0
 
 local state = { time = 0, frames = 0, timer = false, template = false, network = false, done = false,
-                button = nil, clicked = false, tapAt = 1.0, welcome = nil, typeAt = 0.3, typed = false }
+                button = nil, clicked = false, tapAt = 1.0, welcome = nil, typeAt = 0.3, typed = false,
+                listed = false }
 
 -- Localised texts by key, in the player's language (the demo has English only).
 local TEXTS = { demo_welcome = "Welcome, {0}!", demo_rank = "Commander" }
@@ -62,6 +63,41 @@ local function PlaceButton(helper)
     state.button = button
 end
 
+-- A list of 200 rows beside the button; its row template loads on its own from the bundle.
+-- Once it is in, the list scrolls to row 100 and says which rows it shows.
+local function PlaceList(helper)
+    local go = helper:LoadGameObject("Assets/Art/Demo/List.prefab")
+    local canvas = GameObject.Find("UI/Canvas")
+    if go == nil or canvas == nil then
+        Demo.Fail("the list template did not load")
+        return
+    end
+    go.transform:SetParent(canvas.transform, false)
+    local list = go:GetComponent("TableView")
+    local size = Vector2(220, 400)
+    go.transform.sizeDelta = size
+    go.transform.anchoredPosition = Vector2(-400, 0)  -- clear of the button
+    list.viewport.sizeDelta = size
+    list.content.sizeDelta = size
+    local filled = 0
+    list.cellCreateCall = function(view, cell)
+        filled = filled + 1
+        cell.UserData = "row " .. cell:GetIndex()
+    end
+    list.ReloadedCall = function()
+        Demo.Log(string.format("list of %d rows shows %d cells, %d per row", list.numOfCell,
+            #list:GetAllUsedCells(), list.numCellsPerRow))
+        list.rollCellsCall = function(index)
+            local first = list:GetAllUsedCells()[1]
+            Demo.Log(string.format("list scrolled to row %d: the first cell shown is %s, %d cells filled",
+                index, tostring(first.UserData), filled))
+            state.listed = true
+        end
+        list:SetPositionInViewByIndexWithAnimation(100, 0, 0.4)
+    end
+    list:ReloadData()
+end
+
 -- Click sounds reach the scripts through the hub.
 function PlayAudio2D(key)
     Demo.Log("click sound " .. key)
@@ -82,6 +118,7 @@ local function LoadTemplate()
     Demo.Log(string.format("instantiated %s with %d children", go.name, go.transform.childCount))
     PlaceButton(helper)
     PlaceWelcome(helper)
+    PlaceList(helper)
 end
 
 function Main()
@@ -103,7 +140,7 @@ function Main()
 end
 
 local function Finished()
-    return state.timer and state.template and state.clicked and state.typed and Units.Done() and (not state.network or (Net.pings > 0 and Net.large and Net.chunked))
+    return state.timer and state.template and state.clicked and state.typed and state.listed and Units.Done() and (not state.network or (Net.pings > 0 and Net.large and Net.chunked))
 end
 
 function Update(dt, udt)
@@ -129,9 +166,9 @@ function Update(dt, udt)
         Demo.Quit()
     elseif state.time >= GIVE_UP_AFTER then
         state.done = true
-        Demo.Fail(string.format("gave up after %.0f s (timer %s, template %s, clicked %s, typed %s, pings %d, large %s, chunked %s)",
+        Demo.Fail(string.format("gave up after %.0f s (timer %s, template %s, clicked %s, typed %s, listed %s, pings %d, large %s, chunked %s)",
             state.time, tostring(state.timer), tostring(state.template), tostring(state.clicked),
-            tostring(state.typed), Net.pings,
+            tostring(state.typed), tostring(state.listed), Net.pings,
             tostring(Net.large), tostring(Net.chunked)))
         Demo.Quit()
     end

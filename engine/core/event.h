@@ -3,6 +3,7 @@
 // and the rest still run. Listeners added or removed during a call take effect on the next
 // call. Main thread only.
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -40,19 +41,31 @@ class Event {
 
     void Invoke(Args... args) const {
         if (listeners_.empty()) return;
-        const std::vector<Entry> snapshot = listeners_;
-        for (const Entry& e : snapshot) {
-            try {
-                e.fn(args...);
-            } catch (const std::exception& ex) {
-                Log::Exception(std::string("event listener: ") + ex.what());
-            } catch (...) {
-                Log::Exception("event listener: unknown exception");
-            }
+        // The listeners are copied first, onto the stack when there are few: an event raised
+        // every frame then allocates nothing, and a listener may still destroy the owner.
+        constexpr size_t kInline = 4;
+        const size_t n = listeners_.size();
+        if (n <= kInline) {
+            std::array<Listener, kInline> snapshot;
+            for (size_t i = 0; i < n; ++i) snapshot[i] = listeners_[i].fn;
+            for (size_t i = 0; i < n; ++i) Call(snapshot[i], args...);
+            return;
         }
+        const std::vector<Entry> snapshot = listeners_;
+        for (const Entry& e : snapshot) Call(e.fn, args...);
     }
 
   private:
+    static void Call(const Listener& fn, Args... args) {
+        try {
+            fn(args...);
+        } catch (const std::exception& ex) {
+            Log::Exception(std::string("event listener: ") + ex.what());
+        } catch (...) {
+            Log::Exception("event listener: unknown exception");
+        }
+    }
+
     struct Entry {
         uint64_t id;
         Listener fn;

@@ -56,6 +56,7 @@ void BindUiTypes(lua::Module& m) {
     lua::BindType<MeshTextInputField>(m);
     lua::BindType<MeshTextDropdown>(m);
     lua::BindType<ScrollRect>(m);
+    lua::BindType<CanvasGroup>(m);
 }
 
 }  // namespace engine
