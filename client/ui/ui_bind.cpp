@@ -5,6 +5,7 @@
 #include "client/scripting/game_helper.h"
 #include "client/ui/button_ex.h"
 #include "client/ui/button_ex_config.h"
+#include "client/ui/controls_types.h"
 #include "client/ui/event_trigger_listener.h"
 #include "client/ui/gesture_buttons.h"
 #include "client/ui/pass_ui_event.h"
@@ -231,6 +232,7 @@ void BindUi(lua::Module& m) {
     DragButtonEx1::Bind(m);
     ColliderButton::Bind(m);
     ButtonExConfigManager::Bind(m);
+    BindControls(m);
 }
 
 }  // namespace corva::ui

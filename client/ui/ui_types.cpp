@@ -5,6 +5,7 @@
 
 #include "client/ui/button_ex.h"
 #include "client/ui/button_ex_config.h"
+#include "client/ui/controls_types.h"
 #include "client/ui/custom_input_module.h"
 #include "client/ui/gesture_buttons.h"
 #include "client/ui/ui_prefab.h"
@@ -29,6 +30,7 @@ void RegisterUiTypes() {
     engine::ComponentTypes::Register<ColliderButton>();
     engine::ComponentTypes::Register<IrregularButtonExImg>();
     engine::ComponentTypes::Register<CustomInputModule>();
+    RegisterControlTypes();
     engine::Resources::RegisterAsset("ButtonExPresets", [] {
         return std::make_unique<engine::TextAsset>("ButtonExPresets",
                                                    std::string(BuiltInButtonPresets()));

@@ -10,6 +10,7 @@
 #include "engine/ui/graphic_raycaster.h"
 #include "engine/ui/image.h"
 #include "engine/ui/layout.h"
+#include "engine/ui/nine_slice_fill_image.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -23,6 +24,7 @@ void RegisterUiTypes() {
     ComponentTypes::Register<CanvasScaler>();
     ComponentTypes::Register<Image>();
     ComponentTypes::Register<RawImage>();
+    ComponentTypes::Register<NineSliceFillImage>();
     ComponentTypes::Register<Mask>();
     ComponentTypes::Register<RectMask2D>();
     ComponentTypes::Register<EventSystem>();
