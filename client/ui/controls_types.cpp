@@ -22,6 +22,7 @@ void RegisterControlTypes() {
     ComponentTypes::Register<GameObjectChanger>();
     ComponentTypes::Register<MaterialChanger>();
     ComponentTypes::Register<MaterialColorChanger>();
+    ComponentTypes::Register<MeshChanger>();
     ComponentTypes::Register<PosChanger>();
     ComponentTypes::Register<RectSizeChanger>();
     ComponentTypes::Register<ScaleChanger>();

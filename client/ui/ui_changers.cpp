@@ -104,6 +104,11 @@ void MaterialColorChanger::SetIndexValue() {
     }
 }
 
+void MeshChanger::SetIndexValue() {
+    for (auto& f : filters.Get(*this))
+        if (f) f->SetMesh(current().get());
+}
+
 void PosChanger::SetIndexValue() {
     transform()->SetLocalPosition(current());
 }

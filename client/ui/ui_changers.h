@@ -268,6 +268,19 @@ class MaterialColorChanger : public UIChanger<engine::Color> {
     TargetList<engine::Renderer> renderers;
 };
 
+class MeshChanger : public UIChanger<engine::Ref<engine::Mesh>> {
+  public:
+    static constexpr std::string_view kTypeName = "MeshChanger";
+    std::string_view TypeName() const override { return kTypeName; }
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<UIChangerBase>();
+        d.Field("values", &MeshChanger::values);
+    }
+    void SetIndexValue() override;
+    TargetList<engine::MeshFilter> filters;
+};
+
 class PosChanger : public UIChanger<engine::Vector3> {
   public:
     static constexpr std::string_view kTypeName = "PosChanger";

@@ -30,6 +30,22 @@ local function PlaceButton(helper)
     state.button = button
 end
 
+-- A tab bar whose tabs dim through their state changers; the script turns tab 1 on.
+local function PlaceTabs(helper)
+    local go = helper:LoadGameObject("Assets/Art/Demo/Tabs.prefab")
+    local canvas = GameObject.Find("UI/Canvas")
+    if go == nil or canvas == nil then
+        Demo.Fail("the tab bar template did not load")
+        return
+    end
+    go.transform:SetParent(canvas.transform, false)
+    local bar = go:GetComponent("ToggleGroupEx")
+    bar:Init(function(index) Demo.Log("tab " .. index .. " on") end, function(index) end, nil)
+    bar:TurnOnToggle(1)
+    local dimmed = bar:GetToggle(0).gameObject:GetComponent("Image").color.r
+    Demo.Log(string.format("tab bar shows tab 1 (tab 0 dimmed to %.1f)", dimmed))
+end
+
 -- Click sounds reach the scripts through the hub.
 function PlayAudio2D(key)
     Demo.Log("click sound " .. key)
@@ -49,6 +65,7 @@ local function LoadTemplate()
     state.template = true
     Demo.Log(string.format("instantiated %s with %d children", go.name, go.transform.childCount))
     PlaceButton(helper)
+    PlaceTabs(helper)
 end
 
 function Main()

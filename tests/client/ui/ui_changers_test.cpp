@@ -75,11 +75,16 @@ TEST_F(ChangerTest, EachChangerAppliesItsValueToItsTargets) {
     local->values = {{1, 1, 1}, {2, 2, 2}};
     auto* scale = other->AddComponent<ui::ScaleChanger>();
     scale->values = {{2, 2, 2}, {3, 3, 3}};
+    auto* filter = other->AddComponent<engine::MeshFilter>();
+    auto* meshes = other->AddComponent<ui::MeshChanger>();
+    meshes->values = {Ref<engine::Mesh>(engine::NewAsset<engine::Mesh>("a")),
+                      Ref<engine::Mesh>(engine::NewAsset<engine::Mesh>("b"))};
     auto* label = go->AddComponent<engine::MeshText>();
     auto* asset = go->AddComponent<ui::ORVSpriteAssetChanger>();
     asset->values = {"icons", "flags"};
     for (int i : {0, 1}) {
-        for (ui::UIChangerBase* c : std::vector<ui::UIChangerBase*>{pos, size, local, scale, asset})
+        for (ui::UIChangerBase* c :
+             std::vector<ui::UIChangerBase*>{pos, size, local, scale, asset, meshes})
             c->ChangeToIndex(i);
         const auto s = static_cast<size_t>(i);
         EXPECT_EQ(Rt(go)->anchoredPosition(), pos->values[s]);
@@ -87,6 +92,7 @@ TEST_F(ChangerTest, EachChangerAppliesItsValueToItsTargets) {
         EXPECT_EQ(other->transform()->localPosition(), local->values[s]);
         EXPECT_EQ(other->transform()->localScale(), scale->values[s]);
         EXPECT_EQ(label->spriteAsset, asset->values[s]);
+        EXPECT_EQ(filter->sharedMesh(), meshes->values[s].get());
     }
 }
 
