@@ -70,9 +70,8 @@ bool RunGrep(const Data& d) {
 }
 
 std::string MaskUtf8(const Data& d, const std::string& text) {
-    std::u16string work = corva::ui::FilterUtf8ToUtf16(text);
-    d.matcher.ReplaceInPlace(work, u'*');
-    return corva::ui::FilterUtf16ToUtf8(work);
+    std::string out;
+    return d.matcher.ReplaceUtf8(text, u'*', true, out) ? out : text;
 }
 
 // Ours and grep, each timed over the same files in every iteration.

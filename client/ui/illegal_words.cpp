@@ -70,12 +70,13 @@ inline void ForEachUnit(std::string_view s, F f) {
 }
 
 void DecodeInto(std::string_view s, std::u16string& out) {
-    out.clear();
-    out.reserve(s.size());
+    out.resize(s.size());  // never more units than bytes
+    char16_t* p = out.data();
     ForEachUnit(s, [&](char16_t c) {
-        out.push_back(c);
+        *p++ = c;
         return true;
     });
+    out.resize(static_cast<size_t>(p - out.data()));
 }
 
 inline bool IsAsciiLetter(char16_t c) {
@@ -91,10 +92,14 @@ std::u16string FilterUtf8ToUtf16(std::string_view s) {
 }
 
 std::string FilterUtf16ToUtf8(std::u16string_view s) {
-    std::string out;
-    out.reserve(s.size());
+    std::string out(s.size() * 3, '\0');  // a unit is at most three bytes, a pair four
+    char* p = out.data();
     for (size_t i = 0; i < s.size(); ++i) {
         char32_t cp = s[i];
+        if (cp < 0x80) {
+            *p++ = static_cast<char>(cp);
+            continue;
+        }
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
             s[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
@@ -102,22 +107,21 @@ std::string FilterUtf16ToUtf8(std::u16string_view s) {
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = kReplacement;  // a lone surrogate
         }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        if (cp < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (cp >> 6));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            *p++ = static_cast<char>(0xE0 | (cp >> 12));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
         } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            *p++ = static_cast<char>(0xF0 | (cp >> 18));
+            *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
         }
     }
+    out.resize(static_cast<size_t>(p - out.data()));
     return out;
 }
 
@@ -162,12 +166,91 @@ IllegalWords::TrieNodeEx* IllegalWords::TrieNodeEx::Find(char16_t c) const {
 
 // ---- the matcher ----
 
+// The finished states packed for scanning: each state is a run of 32-bit words in one arena
+// (its key range, flags, its words' lengths, then its edges), so a step touches one place.
+// Edges are a table over the key range when that is dense, else sorted (unit, next) pairs.
+// A state is known by its offset; 0 is no state.
 struct IllegalWords::_IllegalWords::Automaton {
-    std::vector<std::u16string> keywords;
-    std::vector<TrieNodeEx> states;
+    static constexpr uint32_t kEnd = 1u << 31;
+    static constexpr uint32_t kDense = 1u << 30;
+    static constexpr uint32_t kCount = kDense - 1;
+    std::vector<uint32_t> arena;
+    // The lengths of the words ending at each End state, longest first.
+    std::vector<uint32_t> lengths;
     // _first: the state reached from the start by one unit.
-    std::unique_ptr<std::array<const TrieNodeEx*, 65536>> first;
+    std::vector<uint32_t> first;
+    size_t states = 0;
+    size_t edges = 0;
+
+    bool End(uint32_t s) const { return (arena[s + 1] & kEnd) != 0; }
+    uint32_t Step(uint32_t s, char16_t c) const {
+        if (s != 0) {
+            const uint32_t* a = arena.data() + s;
+            const uint32_t range = a[0];
+            if (c >= (range & 0xFFFF) && c <= (range >> 16)) {
+                const uint32_t info = a[1];
+                const uint32_t* e = a + 4;
+                if (info & kDense) {
+                    if (uint32_t n = e[c - (range & 0xFFFF)]) return n;
+                } else {
+                    uint32_t lo = 0, hi = info & kCount;
+                    while (lo < hi) {
+                        const uint32_t mid = (lo + hi) / 2;
+                        if (e[2 * mid] < c)
+                            lo = mid + 1;
+                        else
+                            hi = mid;
+                    }
+                    if (lo < (info & kCount) && e[2 * lo] == c) return e[2 * lo + 1];
+                }
+            }
+        }
+        // No edge of its own or inherited: start again from the first unit.
+        return first[c];
+    }
+    void Pack(const std::vector<TrieNodeEx>& states, const std::vector<std::u16string>& words,
+              const std::vector<std::pair<char16_t, size_t>>& firstEdges);
 };
+
+void IllegalWords::_IllegalWords::Automaton::Pack(
+    const std::vector<TrieNodeEx>& nodes, const std::vector<std::u16string>& words,
+    const std::vector<std::pair<char16_t, size_t>>& firstEdges) {
+    states = nodes.size();
+    std::vector<uint32_t> offset(nodes.size());
+    auto dense = [](const TrieNodeEx& n) {
+        return !n.keys().empty() && n.maxflag - n.minflag + 1 <= 2 * n.keys().size() + 8;
+    };
+    size_t at = 1;  // offset 0 stands for no state
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const TrieNodeEx& n = nodes[i];
+        offset[i] = static_cast<uint32_t>(at);
+        at += 4 + (dense(n) ? n.maxflag - n.minflag + 1 : 2 * n.keys().size());
+        edges += n.keys().size();
+    }
+    if (at > 0xFFFFFFFFu) throw std::length_error("the banned-word list is too large");
+    arena.assign(at, 0);
+    auto index = [&](const TrieNodeEx* n) { return offset[static_cast<size_t>(n - nodes.data())]; };
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const TrieNodeEx& n = nodes[i];
+        uint32_t* a = arena.data() + offset[i];
+        const auto& keys = n.keys();
+        a[0] = keys.empty() ? 0xFFFFu : (n.minflag | (n.maxflag << 16));
+        a[1] = static_cast<uint32_t>(keys.size()) | (n.End ? kEnd : 0) | (dense(n) ? kDense : 0);
+        a[2] = static_cast<uint32_t>(lengths.size());
+        a[3] = static_cast<uint32_t>(n.Results.size());
+        for (int w : n.Results)
+            lengths.push_back(static_cast<uint32_t>(words[static_cast<size_t>(w)].size()));
+        uint32_t* e = a + 4;
+        for (size_t k = 0; k < keys.size(); ++k) {
+            if (dense(n))
+                e[keys[k] - n.minflag] = index(n.values()[k]);
+            else
+                e[2 * k] = keys[k], e[2 * k + 1] = index(n.values()[k]);
+        }
+    }
+    first.assign(65536, 0);
+    for (auto [c, i] : firstEdges) first[c] = offset[i];
+}
 
 namespace {
 
@@ -212,14 +295,14 @@ IllegalWords::_IllegalWords::~_IllegalWords() = default;
 
 void IllegalWords::_IllegalWords::SetKeywords(std::vector<std::u16string> keywords) {
     auto a = std::make_unique<Automaton>();
-    a->keywords = std::move(keywords);
+    const std::vector<std::u16string> words = std::move(keywords);
     // 1. The trie, with the nodes of each layer in order of creation.
     std::deque<TrieNode> pool;
     TrieNode& root = pool.emplace_back();
     std::vector<std::vector<TrieNode*>> layers(1, {&root});
-    for (size_t w = 0; w < a->keywords.size(); ++w) {
+    for (size_t w = 0; w < words.size(); ++w) {
         TrieNode* n = &root;
-        const std::u16string& word = a->keywords[w];
+        const std::u16string& word = words[w];
         for (size_t j = 0; j < word.size(); ++j) {
             auto [child, made] = n->Add(word[j], pool);
             if (made) {
@@ -254,17 +337,17 @@ void IllegalWords::_IllegalWords::SetKeywords(std::vector<std::u16string> keywor
     root.Failure = &root;
     // 4. States: own edges, then the edges and words of the failure chain (the nearest node
     // wins), so scanning never follows a failure link.
-    a->states.resize(order.size());
+    std::vector<TrieNodeEx> states(order.size());
     std::vector<std::pair<char16_t, TrieNodeEx*>> edges;
     for (TrieNode* n : order) {
-        TrieNodeEx& s = a->states[static_cast<size_t>(n->Index)];
+        TrieNodeEx& s = states[static_cast<size_t>(n->Index)];
         for (int idx : n->Results) s.SetResults(idx);
         edges.clear();
         for (auto& [c, child] : n->m_values)
-            edges.emplace_back(c, &a->states[static_cast<size_t>(child->Index)]);
+            edges.emplace_back(c, &states[static_cast<size_t>(child->Index)]);
         for (TrieNode* f = n->Failure; f && f != &root; f = f->Failure) {
             for (auto& [c, child] : f->m_values)
-                edges.emplace_back(c, &a->states[static_cast<size_t>(child->Index)]);
+                edges.emplace_back(c, &states[static_cast<size_t>(child->Index)]);
             for (int idx : f->Results) s.SetResults(idx);
         }
         std::stable_sort(edges.begin(), edges.end(),
@@ -273,10 +356,10 @@ void IllegalWords::_IllegalWords::SetKeywords(std::vector<std::u16string> keywor
             if (i == 0 || edges[i].first != edges[i - 1].first)
                 s.Add(edges[i].first, edges[i].second);
     }
-    a->first = std::make_unique<std::array<const TrieNodeEx*, 65536>>();
-    a->first->fill(nullptr);
+    std::vector<std::pair<char16_t, size_t>> firstEdges;
     for (auto& [c, child] : root.m_values)
-        (*a->first)[c] = &a->states[static_cast<size_t>(child->Index)];
+        firstEdges.emplace_back(c, static_cast<size_t>(child->Index));
+    a->Pack(states, words, firstEdges);
     // Published last and whole: a scan sees no automaton or a finished one.
     Automaton* done = a.get();
     Automaton* old = automaton_.exchange(nullptr, std::memory_order_acq_rel);
@@ -292,33 +375,28 @@ void IllegalWords::_IllegalWords::Clear() {
 
 size_t IllegalWords::_IllegalWords::stateCount() const {
     const Automaton* a = automaton_.load(std::memory_order_acquire);
-    return a ? a->states.size() : 0;
+    return a ? a->states : 0;
 }
 
 size_t IllegalWords::_IllegalWords::edgeCount() const {
     const Automaton* a = automaton_.load(std::memory_order_acquire);
-    size_t n = 0;
-    if (a)
-        for (const auto& s : a->states) n += s.edgeCount();
-    return n;
+    return a ? a->edges : 0;
 }
 
 bool IllegalWords::_IllegalWords::ReplaceInPlace(std::u16string& work, char16_t replaceChar,
                                                  bool endIsBoundary) const {
     const Automaton* a = automaton_.load(std::memory_order_acquire);
     if (!a) return false;
-    const auto& first = *a->first;
     const size_t n = work.size();
     bool masked = false;
-    const TrieNodeEx* state = nullptr;
+    uint32_t state = 0;
     for (size_t i = 0; i < n; ++i) {
-        const char16_t c = work[i];
-        const TrieNodeEx* next = state ? state->TryGetValue(c) : nullptr;
-        state = next ? next : first[c];
-        if (!state || !state->End) continue;
+        state = a->Step(state, work[i]);
+        if (!state || !a->End(state)) continue;
         // Longest first; the first word that may stand here is masked.
-        for (int idx : state->Results) {
-            const size_t len = a->keywords[static_cast<size_t>(idx)].size();
+        const uint32_t* lens = a->lengths.data() + a->arena[state + 2];
+        for (uint32_t r = 0; r < a->arena[state + 3]; ++r) {
+            const size_t len = lens[r];
             const size_t start = i + 1 - len;
             if (IsAsciiLetter(work[start])) {
                 const bool before = start == 0 || IsUnicodeWhiteSpace(work[start - 1]);
@@ -334,6 +412,15 @@ bool IllegalWords::_IllegalWords::ReplaceInPlace(std::u16string& work, char16_t 
     return masked;
 }
 
+bool IllegalWords::_IllegalWords::ReplaceUtf8(std::string_view text, char16_t replaceChar,
+                                              bool endIsBoundary, std::string& out) const {
+    thread_local std::u16string work;
+    DecodeInto(text, work);
+    if (!ReplaceInPlace(work, replaceChar, endIsBoundary)) return false;
+    out = FilterUtf16ToUtf8(work);
+    return true;
+}
+
 std::u16string IllegalWords::_IllegalWords::Replace(std::u16string_view text, char16_t replaceChar,
                                                     bool endIsBoundary) const {
     std::u16string work(text);
@@ -344,12 +431,10 @@ std::u16string IllegalWords::_IllegalWords::Replace(std::u16string_view text, ch
 bool IllegalWords::_IllegalWords::ContainsAny(std::u16string_view text) const {
     const Automaton* a = automaton_.load(std::memory_order_acquire);
     if (!a) return false;
-    const auto& first = *a->first;
-    const TrieNodeEx* state = nullptr;
+    uint32_t state = 0;
     for (char16_t c : text) {
-        const TrieNodeEx* next = state ? state->TryGetValue(c) : nullptr;
-        state = next ? next : first[c];
-        if (state && state->End) return true;
+        state = a->Step(state, c);
+        if (state && a->End(state)) return true;
     }
     return false;
 }
@@ -357,13 +442,11 @@ bool IllegalWords::_IllegalWords::ContainsAny(std::u16string_view text) const {
 bool IllegalWords::_IllegalWords::ContainsAnyUtf8(std::string_view text) const {
     const Automaton* a = automaton_.load(std::memory_order_acquire);
     if (!a) return false;
-    const auto& first = *a->first;
-    const TrieNodeEx* state = nullptr;
+    uint32_t state = 0;
     bool found = false;
     ForEachUnit(text, [&](char16_t c) {
-        const TrieNodeEx* next = state ? state->TryGetValue(c) : nullptr;
-        state = next ? next : first[c];
-        found = state && state->End;
+        state = a->Step(state, c);
+        found = state && a->End(state);
         return !found;
     });
     return found;
@@ -418,11 +501,9 @@ bool IllegalWords::CheckOff() {
 std::string IllegalWords::Mask(const std::string& text, char16_t replaceChar, bool endIsBoundary) {
     if (text.empty()) return {};
     if (CheckOff() || !s_IllegalWords.built()) return text;
-    thread_local std::u16string work;
-    DecodeInto(text, work);
+    std::string out;
     // Nothing masked: the text as it came, byte for byte.
-    if (!s_IllegalWords.ReplaceInPlace(work, replaceChar, endIsBoundary)) return text;
-    return FilterUtf16ToUtf8(work);
+    return s_IllegalWords.ReplaceUtf8(text, replaceChar, endIsBoundary, out) ? out : text;
 }
 
 std::string IllegalWords::Replace(const std::string& text, char16_t replaceChar) {

@@ -51,6 +51,8 @@ class IllegalWords {
             return Find(c);
         }
         size_t edgeCount() const { return keys_.size(); }
+        const std::vector<char16_t>& keys() const { return keys_; }
+        const std::vector<TrieNodeEx*>& values() const { return values_; }
 
       private:
         TrieNodeEx* Find(char16_t c) const;
@@ -74,6 +76,9 @@ class IllegalWords {
         // Masks in place; true when something was masked.
         bool ReplaceInPlace(std::u16string& text, char16_t replaceChar,
                             bool endIsBoundary = true) const;
+        // Over UTF-8: the masked text in `out`; false (out untouched) when nothing was masked.
+        bool ReplaceUtf8(std::string_view text, char16_t replaceChar, bool endIsBoundary,
+                         std::string& out) const;
         bool ContainsAny(std::u16string_view text) const;
         // The same over UTF-8, decoded on the fly.
         bool ContainsAnyUtf8(std::string_view text) const;
