@@ -39,6 +39,7 @@ local function PlaceTabs(helper)
         return
     end
     go.transform:SetParent(canvas.transform, false)
+    go.transform.localPosition = Vector3(0, 250, 0)  -- above the OK button, clear of its tap
     local bar = go:GetComponent("ToggleGroupEx")
     bar:Init(function(index) Demo.Log("tab " .. index .. " on") end, function(index) end, nil)
     bar:TurnOnToggle(1)
