@@ -5,6 +5,7 @@
 #include "client/scripting/game_helper.h"
 #include "client/ui/button_ex.h"
 #include "client/ui/button_ex_config.h"
+#include "client/ui/controls_types.h"
 #include "client/ui/event_trigger_listener.h"
 #include "client/ui/gesture_buttons.h"
 #include "client/ui/list_types.h"
@@ -214,7 +215,7 @@ void BindUi(lua::Module& m) {
     ButtonExConfigManager::Bind(m);
     BindText(m);
     BindListTypes(m);
-    BindListTypes(m);
+    BindControls(m);
 }
 
 }  // namespace corva::ui

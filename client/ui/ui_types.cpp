@@ -5,6 +5,7 @@
 
 #include "client/ui/button_ex.h"
 #include "client/ui/button_ex_config.h"
+#include "client/ui/controls_types.h"
 #include "client/ui/custom_input_module.h"
 #include "client/ui/gesture_buttons.h"
 #include "client/ui/text/text_types.h"
@@ -33,6 +34,7 @@ void RegisterUiTypes() {
     engine::ComponentTypes::Register<CustomInputModule>();
     RegisterTextTypes();
     RegisterListTypes();
+    RegisterControlTypes();
     engine::Resources::RegisterAsset("ButtonExPresets", [] {
         return std::make_unique<engine::TextAsset>("ButtonExPresets",
                                                    std::string(BuiltInButtonPresets()));

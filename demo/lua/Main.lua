@@ -98,6 +98,23 @@ local function PlaceList(helper)
     list:ReloadData()
 end
 
+-- A tab bar whose tabs dim through their state changers; the script turns tab 1 on.
+local function PlaceTabs(helper)
+    local go = helper:LoadGameObject("Assets/Art/Demo/Tabs.prefab")
+    local canvas = GameObject.Find("UI/Canvas")
+    if go == nil or canvas == nil then
+        Demo.Fail("the tab bar template did not load")
+        return
+    end
+    go.transform:SetParent(canvas.transform, false)
+    go.transform.localPosition = Vector3(0, 250, 0)  -- above the OK button, clear of its tap
+    local bar = go:GetComponent("ToggleGroupEx")
+    bar:Init(function(index) Demo.Log("tab " .. index .. " on") end, function(index) end, nil)
+    bar:TurnOnToggle(1)
+    local dimmed = bar:GetToggle(0).gameObject:GetComponent("Image").color.r
+    Demo.Log(string.format("tab bar shows tab 1 (tab 0 dimmed to %.1f)", dimmed))
+end
+
 -- Click sounds reach the scripts through the hub.
 function PlayAudio2D(key)
     Demo.Log("click sound " .. key)
@@ -119,6 +136,7 @@ local function LoadTemplate()
     PlaceButton(helper)
     PlaceWelcome(helper)
     PlaceList(helper)
+    PlaceTabs(helper)
 end
 
 function Main()

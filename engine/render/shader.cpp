@@ -1,6 +1,8 @@
 #include "engine/render/shader.h"
 
+#include <deque>
 #include <map>
+#include <mutex>
 
 namespace engine {
 
@@ -9,6 +11,34 @@ Shader* Shader::Find(const std::string& name) {
     auto& ref = shaders[name];
     if (!ref) ref = Ref<Shader>(NewAsset<Shader>(name));
     return ref.get();
+}
+
+namespace {
+struct PropertyIds {
+    std::mutex lock;
+    std::map<std::string, int, std::less<>> ids;
+    std::deque<std::string> names{""};  // stable addresses for PropertyName
+};
+PropertyIds& Ids() {
+    static PropertyIds ids;
+    return ids;
+}
+}  // namespace
+
+int Shader::PropertyToID(const std::string& name) {
+    auto& t = Ids();
+    std::lock_guard g(t.lock);
+    auto [it, added] = t.ids.try_emplace(name, static_cast<int>(t.names.size()));
+    if (added) t.names.push_back(name);
+    return it->second;
+}
+
+const std::string& Shader::PropertyName(int id) {
+    auto& t = Ids();
+    std::lock_guard g(t.lock);
+    static const std::string none;
+    return id > 0 && id < static_cast<int>(t.names.size()) ? t.names[static_cast<size_t>(id)]
+                                                           : none;
 }
 
 }  // namespace engine

@@ -15,6 +15,11 @@ class Shader : public Asset {
     std::string_view TypeName() const override { return "Shader"; }
     // The shader of that name: one shared instance per name, made on first use.
     static Shader* Find(const std::string& name);
+    // A property name's id: the same name gives the same non-zero id for the whole process
+    // (ids are never reused, so nothing needs resetting).
+    static int PropertyToID(const std::string& name);
+    // The name of an id; "" for an unknown one.
+    static const std::string& PropertyName(int id);
 };
 
 class ShaderVariantCollection : public Asset {

@@ -188,6 +188,7 @@ class Toggle : public Selectable, public IPointerClickHandler, public ISubmitHan
     static void Describe(D& d) {
         d.template Base<Selectable>();
         d.Property("isOn", &Toggle::isOn, &Toggle::SetIsOn);
+        d.Property("group", &Toggle::group, &Toggle::SetGroup);
         d.Field("toggleTransition", &Toggle::toggleTransition);
         d.Field("graphic", &Toggle::graphic);
     }

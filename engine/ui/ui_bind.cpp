@@ -4,6 +4,8 @@
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/image.h"
+#include "engine/ui/nine_slice_fill_image.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -49,12 +51,16 @@ void BindUiTypes(lua::Module& m) {
     lua::BindType<Graphic>(m);
     lua::BindType<Text>(m);
     lua::BindType<MeshText>(m);
+    lua::BindType<Image>(m);
+    lua::BindType<NineSliceFillImage>(m);
     lua::BindType<EventTrigger>(m);
     lua::BindType<Selectable>(m);
     lua::BindType<Button>(m);
     lua::BindType<InputField>(m);
     lua::BindType<MeshTextInputField>(m);
     lua::BindType<MeshTextDropdown>(m);
+    lua::BindType<Toggle>(m);
+    lua::BindType<ToggleGroup>(m);
     lua::BindType<ScrollRect>(m);
     lua::BindType<CanvasGroup>(m);
 }

@@ -12,6 +12,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/layout.h"
+#include "engine/ui/nine_slice_fill_image.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
@@ -25,6 +26,7 @@ void RegisterUiTypes() {
     ComponentTypes::Register<CanvasScaler>();
     ComponentTypes::Register<Image>();
     ComponentTypes::Register<RawImage>();
+    ComponentTypes::Register<NineSliceFillImage>();
     ComponentTypes::Register<Mask>();
     ComponentTypes::Register<RectMask2D>();
     ComponentTypes::Register<EventSystem>();

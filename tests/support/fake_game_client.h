@@ -33,14 +33,15 @@ class FakeGameClient : public IGameClient, public IGameSetting {
     void SetSkipTutorial(bool) override {}
     bool CloseTutorial() const override { return false; }
     void SetCloseTutorial(bool) override {}
-    bool DisableInllegalWordsCheck() const override { return false; }
-    void SetDisableInllegalWordsCheck(bool) override {}
+    bool DisableInllegalWordsCheck() const override { return disableIllegalWords; }
+    void SetDisableInllegalWordsCheck(bool v) override { disableIllegalWords = v; }
     bool DynamicSortOrder() const override { return dynamicSortOrder; }
     void SetDynamicSortOrder(bool v) override { dynamicSortOrder = v; }
     bool UseReleaseResource() const override { return release; }
     void SetUseReleaseResource(bool v) override { release = v; }
 
     float fps = 0;
+    bool disableIllegalWords = false;
     float lowFps = 0;
     float screenW = 0;
     float screenH = 0;

@@ -28,6 +28,9 @@
 #ifdef CORVA_LINKS_corva_startup
 #include "client/startup/startup_state.h"
 #endif
+#ifdef CORVA_LINKS_corva_ui
+#include "client/ui/ui_state.h"
+#endif
 #ifdef CORVA_LINKS_corva_units
 #include "client/units/units_state.h"
 #endif
@@ -72,6 +75,9 @@ inline void ResetProcessState() {
 #ifdef CORVA_LINKS_corva_core
     // Services are disposed while everything they stand on is still there.
     ResetCoreState();
+#endif
+#ifdef CORVA_LINKS_corva_ui
+    ui::ResetUiState();
 #endif
 #ifdef CORVA_LINKS_corva_combat
     ResetCombatState();

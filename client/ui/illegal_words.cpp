@@ -1,0 +1,549 @@
+#include "client/ui/illegal_words.h"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <filesystem>
+#include <stdexcept>
+#include <utility>
+
+#include "client/core/game_client.h"
+#include "client/core/sched.h"
+#include "engine/assets/file_io.h"
+#include "lua/binder.h"
+
+namespace corva::ui {
+
+// ---- UTF-8 and UTF-16 ----
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+// Decodes one code point at s[i], advancing i; malformed input gives U+FFFD and skips the
+// bytes that cannot begin a sequence.
+inline char32_t DecodeOne(std::string_view s, size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) return ++i, b0;
+    int len;
+    char32_t cp;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        len = 2, cp = b0 & 0x1F;
+    else if (b0 >= 0xE0 && b0 <= 0xEF)
+        len = 3, cp = b0 & 0x0F;
+    else if (b0 >= 0xF0 && b0 <= 0xF4)
+        len = 4, cp = b0 & 0x07;
+    else
+        return ++i, kReplacement;
+    size_t j = i + 1;
+    for (int k = 1; k < len; ++k, ++j) {
+        if (j >= s.size()) return i = j, kReplacement;
+        const auto b = static_cast<unsigned char>(s[j]);
+        // The second byte's range rules out overlong forms, surrogates and values past
+        // U+10FFFF.
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (k == 1) {
+            if (b0 == 0xE0) lo = 0xA0;
+            if (b0 == 0xED) hi = 0x9F;
+            if (b0 == 0xF0) lo = 0x90;
+            if (b0 == 0xF4) hi = 0x8F;
+        }
+        if (b < lo || b > hi) return i = j, kReplacement;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    i = j;
+    return cp;
+}
+
+template <class F>
+inline void ForEachUnit(std::string_view s, F f) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const char32_t cp = DecodeOne(s, i);
+        if (cp < 0x10000) {
+            if (!f(static_cast<char16_t>(cp))) return;
+        } else {
+            if (!f(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)))) return;
+            if (!f(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)))) return;
+        }
+    }
+}
+
+void DecodeInto(std::string_view s, std::u16string& out) {
+    out.resize(s.size());  // never more units than bytes
+    char16_t* p = out.data();
+    ForEachUnit(s, [&](char16_t c) {
+        *p++ = c;
+        return true;
+    });
+    out.resize(static_cast<size_t>(p - out.data()));
+}
+
+inline bool IsAsciiLetter(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+}  // namespace
+
+std::u16string FilterUtf8ToUtf16(std::string_view s) {
+    std::u16string out;
+    DecodeInto(s, out);
+    return out;
+}
+
+std::string FilterUtf16ToUtf8(std::u16string_view s) {
+    std::string out(s.size() * 3, '\0');  // a unit is at most three bytes, a pair four
+    char* p = out.data();
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t cp = s[i];
+        if (cp < 0x80) {
+            *p++ = static_cast<char>(cp);
+            continue;
+        }
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = kReplacement;  // a lone surrogate
+        }
+        if (cp < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (cp >> 6));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *p++ = static_cast<char>(0xE0 | (cp >> 12));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            *p++ = static_cast<char>(0xF0 | (cp >> 18));
+            *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    out.resize(static_cast<size_t>(p - out.data()));
+    return out;
+}
+
+bool IsUnicodeWhiteSpace(char16_t c) {
+    if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    if (c < 0x85) return false;
+    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+           c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// ---- states ----
+
+void IllegalWords::TrieNodeEx::Add(char16_t c, TrieNodeEx* next) {
+    auto it = std::lower_bound(keys_.begin(), keys_.end(), c);
+    const auto at = it - keys_.begin();
+    if (it != keys_.end() && *it == c) {
+        values_[static_cast<size_t>(at)] = next;
+        return;
+    }
+    keys_.insert(it, c);
+    values_.insert(values_.begin() + at, next);
+    minflag = std::min<uint32_t>(minflag, c);
+    maxflag = std::max<uint32_t>(maxflag, c);
+}
+
+void IllegalWords::TrieNodeEx::SetResults(int index) {
+    End = true;
+    if (std::find(Results.begin(), Results.end(), index) == Results.end()) Results.push_back(index);
+}
+
+IllegalWords::TrieNodeEx* IllegalWords::TrieNodeEx::Find(char16_t c) const {
+    const size_t n = keys_.size();
+    if (n <= 8) {
+        for (size_t i = 0; i < n; ++i)
+            if (keys_[i] == c) return values_[i];
+        return nullptr;
+    }
+    auto it = std::lower_bound(keys_.begin(), keys_.end(), c);
+    return it != keys_.end() && *it == c ? values_[static_cast<size_t>(it - keys_.begin())]
+                                         : nullptr;
+}
+
+// ---- the matcher ----
+
+// The finished states packed for scanning: each state is a run of 32-bit words in one arena
+// (its key range, flags, its words' lengths, then its edges), so a step touches one place.
+// Edges are a table over the key range when that is dense, else sorted (unit, next) pairs.
+// A state is known by its offset; 0 is no state.
+struct IllegalWords::_IllegalWords::Automaton {
+    static constexpr uint32_t kEnd = 1u << 31;
+    static constexpr uint32_t kDense = 1u << 30;
+    static constexpr uint32_t kCount = kDense - 1;
+    std::vector<uint32_t> arena;
+    // The lengths of the words ending at each End state, longest first.
+    std::vector<uint32_t> lengths;
+    // _first: the state reached from the start by one unit.
+    std::vector<uint32_t> first;
+    size_t states = 0;
+    size_t edges = 0;
+
+    bool End(uint32_t s) const { return (arena[s + 1] & kEnd) != 0; }
+    uint32_t Step(uint32_t s, char16_t c) const {
+        if (s != 0) {
+            const uint32_t* a = arena.data() + s;
+            const uint32_t range = a[0];
+            if (c >= (range & 0xFFFF) && c <= (range >> 16)) {
+                const uint32_t info = a[1];
+                const uint32_t* e = a + 4;
+                if (info & kDense) {
+                    if (uint32_t n = e[c - (range & 0xFFFF)]) return n;
+                } else {
+                    uint32_t lo = 0, hi = info & kCount;
+                    while (lo < hi) {
+                        const uint32_t mid = (lo + hi) / 2;
+                        if (e[2 * mid] < c)
+                            lo = mid + 1;
+                        else
+                            hi = mid;
+                    }
+                    if (lo < (info & kCount) && e[2 * lo] == c) return e[2 * lo + 1];
+                }
+            }
+        }
+        // No edge of its own or inherited: start again from the first unit.
+        return first[c];
+    }
+    void Pack(const std::vector<TrieNodeEx>& states, const std::vector<std::u16string>& words,
+              const std::vector<std::pair<char16_t, size_t>>& firstEdges);
+};
+
+void IllegalWords::_IllegalWords::Automaton::Pack(
+    const std::vector<TrieNodeEx>& nodes, const std::vector<std::u16string>& words,
+    const std::vector<std::pair<char16_t, size_t>>& firstEdges) {
+    states = nodes.size();
+    std::vector<uint32_t> offset(nodes.size());
+    auto dense = [](const TrieNodeEx& n) {
+        return !n.keys().empty() && n.maxflag - n.minflag + 1 <= 2 * n.keys().size() + 8;
+    };
+    size_t at = 1;  // offset 0 stands for no state
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const TrieNodeEx& n = nodes[i];
+        offset[i] = static_cast<uint32_t>(at);
+        at += 4 + (dense(n) ? n.maxflag - n.minflag + 1 : 2 * n.keys().size());
+        edges += n.keys().size();
+    }
+    if (at > 0xFFFFFFFFu) throw std::length_error("the banned-word list is too large");
+    arena.assign(at, 0);
+    auto index = [&](const TrieNodeEx* n) { return offset[static_cast<size_t>(n - nodes.data())]; };
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const TrieNodeEx& n = nodes[i];
+        uint32_t* a = arena.data() + offset[i];
+        const auto& keys = n.keys();
+        a[0] = keys.empty() ? 0xFFFFu : (n.minflag | (n.maxflag << 16));
+        a[1] = static_cast<uint32_t>(keys.size()) | (n.End ? kEnd : 0) | (dense(n) ? kDense : 0);
+        a[2] = static_cast<uint32_t>(lengths.size());
+        a[3] = static_cast<uint32_t>(n.Results.size());
+        for (int w : n.Results)
+            lengths.push_back(static_cast<uint32_t>(words[static_cast<size_t>(w)].size()));
+        uint32_t* e = a + 4;
+        for (size_t k = 0; k < keys.size(); ++k) {
+            if (dense(n))
+                e[keys[k] - n.minflag] = index(n.values()[k]);
+            else
+                e[2 * k] = keys[k], e[2 * k + 1] = index(n.values()[k]);
+        }
+    }
+    first.assign(65536, 0);
+    for (auto [c, i] : firstEdges) first[c] = offset[i];
+}
+
+namespace {
+
+// The build-time trie node.
+struct TrieNode {
+    int Index = 0;
+    int Layer = 0;
+    bool End = false;
+    char16_t Char = 0;
+    std::vector<int> Results;
+    // m_values, sorted by unit.
+    std::vector<std::pair<char16_t, TrieNode*>> m_values;
+    TrieNode* Failure = nullptr;
+    TrieNode* Parent = nullptr;
+
+    TrieNode* Get(char16_t c) const {
+        auto it = std::lower_bound(m_values.begin(), m_values.end(), c,
+                                   [](const auto& e, char16_t u) { return e.first < u; });
+        return it != m_values.end() && it->first == c ? it->second : nullptr;
+    }
+    // The child for c, and whether it was made now.
+    std::pair<TrieNode*, bool> Add(char16_t c, std::deque<TrieNode>& pool) {
+        auto it = std::lower_bound(m_values.begin(), m_values.end(), c,
+                                   [](const auto& e, char16_t u) { return e.first < u; });
+        if (it != m_values.end() && it->first == c) return {it->second, false};
+        TrieNode& n = pool.emplace_back();
+        n.Char = c;
+        n.Parent = this;
+        m_values.insert(it, {c, &n});
+        return {&n, true};
+    }
+    void SetResults(int index) {
+        End = true;
+        Results.push_back(index);
+    }
+};
+
+}  // namespace
+
+IllegalWords::_IllegalWords::_IllegalWords() = default;
+IllegalWords::_IllegalWords::~_IllegalWords() = default;
+
+void IllegalWords::_IllegalWords::SetKeywords(std::vector<std::u16string> keywords) {
+    auto a = std::make_unique<Automaton>();
+    const std::vector<std::u16string> words = std::move(keywords);
+    // 1. The trie, with the nodes of each layer in order of creation.
+    std::deque<TrieNode> pool;
+    TrieNode& root = pool.emplace_back();
+    std::vector<std::vector<TrieNode*>> layers(1, {&root});
+    for (size_t w = 0; w < words.size(); ++w) {
+        TrieNode* n = &root;
+        const std::u16string& word = words[w];
+        for (size_t j = 0; j < word.size(); ++j) {
+            auto [child, made] = n->Add(word[j], pool);
+            if (made) {
+                child->Layer = static_cast<int>(j) + 1;
+                if (layers.size() <= j + 1) layers.resize(j + 2);
+                layers[j + 1].push_back(child);
+            }
+            n = child;
+        }
+        n->SetResults(static_cast<int>(w));  // an empty word marks the root, never visited
+    }
+    // 2. Breadth-first order.
+    std::vector<TrieNode*> order;
+    order.reserve(pool.size());
+    for (auto& layer : layers)
+        for (TrieNode* n : layer) {
+            n->Index = static_cast<int>(order.size());
+            order.push_back(n);
+        }
+    // 3. Failure links; a node takes the words of the node its failure lands on.
+    for (size_t k = 1; k < order.size(); ++k) {
+        TrieNode* n = order[k];
+        TrieNode* r = n->Parent->Failure;
+        while (r && !r->Get(n->Char)) r = r->Failure;
+        if (r) {
+            n->Failure = r->Get(n->Char);
+            for (int idx : n->Failure->Results) n->SetResults(idx);
+        } else {
+            n->Failure = &root;
+        }
+    }
+    root.Failure = &root;
+    // 4. States: own edges, then the edges and words of the failure chain (the nearest node
+    // wins), so scanning never follows a failure link.
+    std::vector<TrieNodeEx> states(order.size());
+    std::vector<std::pair<char16_t, TrieNodeEx*>> edges;
+    for (TrieNode* n : order) {
+        TrieNodeEx& s = states[static_cast<size_t>(n->Index)];
+        for (int idx : n->Results) s.SetResults(idx);
+        edges.clear();
+        for (auto& [c, child] : n->m_values)
+            edges.emplace_back(c, &states[static_cast<size_t>(child->Index)]);
+        for (TrieNode* f = n->Failure; f && f != &root; f = f->Failure) {
+            for (auto& [c, child] : f->m_values)
+                edges.emplace_back(c, &states[static_cast<size_t>(child->Index)]);
+            for (int idx : f->Results) s.SetResults(idx);
+        }
+        std::stable_sort(edges.begin(), edges.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (size_t i = 0; i < edges.size(); ++i)
+            if (i == 0 || edges[i].first != edges[i - 1].first)
+                s.Add(edges[i].first, edges[i].second);
+    }
+    std::vector<std::pair<char16_t, size_t>> firstEdges;
+    for (auto& [c, child] : root.m_values)
+        firstEdges.emplace_back(c, static_cast<size_t>(child->Index));
+    a->Pack(states, words, firstEdges);
+    // Published last and whole: a scan sees no automaton or a finished one.
+    Automaton* done = a.get();
+    Automaton* old = automaton_.exchange(nullptr, std::memory_order_acq_rel);
+    (void)old;  // only ever replaced after a failed build, which published nothing
+    owned_ = std::move(a);
+    automaton_.store(done, std::memory_order_release);
+}
+
+void IllegalWords::_IllegalWords::Clear() {
+    automaton_.store(nullptr, std::memory_order_release);
+    owned_.reset();
+}
+
+size_t IllegalWords::_IllegalWords::stateCount() const {
+    const Automaton* a = automaton_.load(std::memory_order_acquire);
+    return a ? a->states : 0;
+}
+
+size_t IllegalWords::_IllegalWords::edgeCount() const {
+    const Automaton* a = automaton_.load(std::memory_order_acquire);
+    return a ? a->edges : 0;
+}
+
+bool IllegalWords::_IllegalWords::ReplaceInPlace(std::u16string& work, char16_t replaceChar,
+                                                 bool endIsBoundary) const {
+    const Automaton* a = automaton_.load(std::memory_order_acquire);
+    if (!a) return false;
+    const size_t n = work.size();
+    bool masked = false;
+    uint32_t state = 0;
+    for (size_t i = 0; i < n; ++i) {
+        state = a->Step(state, work[i]);
+        if (!state || !a->End(state)) continue;
+        // Longest first; the first word that may stand here is masked.
+        const uint32_t* lens = a->lengths.data() + a->arena[state + 2];
+        for (uint32_t r = 0; r < a->arena[state + 3]; ++r) {
+            const size_t len = lens[r];
+            const size_t start = i + 1 - len;
+            if (IsAsciiLetter(work[start])) {
+                const bool before = start == 0 || IsUnicodeWhiteSpace(work[start - 1]);
+                const bool after = i + 1 == n ? endIsBoundary : IsUnicodeWhiteSpace(work[i + 1]);
+                if (!before || !after) continue;
+            }
+            for (size_t k = start; k <= i; ++k)
+                if (!IsUnicodeWhiteSpace(work[k])) work[k] = replaceChar;
+            masked = true;
+            break;
+        }
+    }
+    return masked;
+}
+
+bool IllegalWords::_IllegalWords::ReplaceUtf8(std::string_view text, char16_t replaceChar,
+                                              bool endIsBoundary, std::string& out) const {
+    thread_local std::u16string work;
+    DecodeInto(text, work);
+    if (!ReplaceInPlace(work, replaceChar, endIsBoundary)) return false;
+    out = FilterUtf16ToUtf8(work);
+    return true;
+}
+
+std::u16string IllegalWords::_IllegalWords::Replace(std::u16string_view text, char16_t replaceChar,
+                                                    bool endIsBoundary) const {
+    std::u16string work(text);
+    ReplaceInPlace(work, replaceChar, endIsBoundary);
+    return work;
+}
+
+bool IllegalWords::_IllegalWords::ContainsAny(std::u16string_view text) const {
+    const Automaton* a = automaton_.load(std::memory_order_acquire);
+    if (!a) return false;
+    uint32_t state = 0;
+    for (char16_t c : text) {
+        state = a->Step(state, c);
+        if (state && a->End(state)) return true;
+    }
+    return false;
+}
+
+bool IllegalWords::_IllegalWords::ContainsAnyUtf8(std::string_view text) const {
+    const Automaton* a = automaton_.load(std::memory_order_acquire);
+    if (!a) return false;
+    uint32_t state = 0;
+    bool found = false;
+    ForEachUnit(text, [&](char16_t c) {
+        state = a->Step(state, c);
+        found = state && a->End(state);
+        return !found;
+    });
+    return found;
+}
+
+// ---- the facade ----
+
+std::vector<std::u16string> IllegalWords::ReadWordList(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    std::vector<std::u16string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i <= bytes.size(); ++i) {
+        if (i < bytes.size() && bytes[i] != '\n' && bytes[i] != '\r') continue;
+        if (i == bytes.size() && start == i) break;  // no line after the last line end
+        lines.push_back(FilterUtf8ToUtf16(bytes.substr(start, i - start)));
+        if (i + 1 < bytes.size() && bytes[i] == '\r' && bytes[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    return lines;
+}
+
+bool IllegalWords::Load(const std::string& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
+    const LoadState st = loadState();
+    if (st == LoadState::Pending || st == LoadState::Ready) return true;
+    s_State.store(LoadState::Pending, std::memory_order_release);
+    Sched::Instance()->AsyncCall(Action([file] {
+        try {
+            std::vector<uint8_t> bytes;
+            const engine::FileError err = engine::ReadFileBytes(file, bytes);
+            if (err != engine::FileError::None)
+                throw std::runtime_error("the banned-word list '" + file + "' could not be read");
+            s_IllegalWords.SetKeywords(ReadWordList(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+            s_State.store(LoadState::Ready, std::memory_order_release);
+        } catch (...) {
+            // The worker logs the failure; the scripts see the state and may load again.
+            s_State.store(LoadState::Failed, std::memory_order_release);
+            throw;
+        }
+    }));
+    return true;
+}
+
+bool IllegalWords::CheckOff() {
+    // No client yet: the check stays on.
+    IGameSetting* s = GameClient::Setting();
+    return s && s->DisableInllegalWordsCheck();
+}
+
+std::string IllegalWords::Mask(const std::string& text, char16_t replaceChar, bool endIsBoundary) {
+    if (text.empty()) return {};
+    if (CheckOff() || !s_IllegalWords.built()) return text;
+    std::string out;
+    // Nothing masked: the text as it came, byte for byte.
+    return s_IllegalWords.ReplaceUtf8(text, replaceChar, endIsBoundary, out) ? out : text;
+}
+
+std::string IllegalWords::Replace(const std::string& text, char16_t replaceChar) {
+    return Mask(text, replaceChar, true);
+}
+
+std::string IllegalWords::ReplaceWhileTyping(const std::string& text, char16_t replaceChar) {
+    return Mask(text, replaceChar, false);
+}
+
+bool IllegalWords::ContainsAny(const std::string& text) {
+    if (text.empty() || CheckOff()) return false;
+    return s_IllegalWords.ContainsAnyUtf8(text);
+}
+
+void IllegalWords::Reset() {
+    s_IllegalWords.Clear();
+    s_State.store(LoadState::None, std::memory_order_release);
+}
+
+void IllegalWords::Bind(lua::Module& m) {
+    // The mask comes as a one-character string or as a character code.
+    auto maskOf = [](const lua::Value& v) -> char16_t {
+        if (v.Type() == LUA_TNUMBER) {
+            const double n = v.As<double>().value_or(42);
+            return n >= 0 && n < 65536 ? static_cast<char16_t>(n) : u'*';
+        }
+        if (auto s = v.As<std::string>(); s && !s->empty()) return FilterUtf8ToUtf16(*s)[0];
+        return u'*';
+    };
+    lua::Class<IllegalWords>(m, "IllegalWords")
+        .Enum("LoadState", {{"None", LoadState::None},
+                            {"Pending", LoadState::Pending},
+                            {"Ready", LoadState::Ready},
+                            {"Failed", LoadState::Failed}})
+        .Static("Load", &IllegalWords::Load)
+        .Static("Replace", [maskOf](const std::string& text,
+                                    const lua::Value& mask) { return Replace(text, maskOf(mask)); })
+        .Static("ContainsAny", &IllegalWords::ContainsAny)
+        .StaticProperty("loadState", [] { return static_cast<int>(loadState()); });
+}
+
+}  // namespace corva::ui
