@@ -18,6 +18,7 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/device/device_info.h"
+#include "engine/input/input.h"
 #include "engine/render/camera_capture.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/routine.h"
@@ -218,8 +219,7 @@ int GameHelper::GetApplicationPlatform() {
 }
 
 float GameHelper::GetScrollWheelAxis() {
-    // The headless input has no mouse wheel.
-    return 0.0f;
+    return engine::Input::GetAxis("Mouse ScrollWheel");
 }
 
 std::vector<GameHelper::NetInterface> GameHelper::_ListInterfaces() {

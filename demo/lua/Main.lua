@@ -3,6 +3,7 @@
 -- after a few seconds.
 local Proto = require "Demo.Proto"
 local Net = require "Demo.Net"
+local Map = require "Demo.Map"
 
 local QUIT_AFTER = 3.0
 local GIVE_UP_AFTER = 15.0
@@ -53,6 +54,7 @@ end
 function Main()
     Demo.Log("Main started")
     LoadTemplate()
+    Map.Show()
     GameHelper.DelayedCall(0.5, function()
         state.timer = true
         Demo.Log("timer fired after 0.5 s")

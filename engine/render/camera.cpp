@@ -75,6 +75,34 @@ Ray Camera::ScreenPointToRay(Vector2 screen) const {
     return Ray(a, b - a);
 }
 
+Vector3 Camera::ScreenToViewportPoint(Vector3 screen) const {
+    const Rect r = pixelRect();
+    return {r.width != 0 ? (screen.x - r.x) / r.width : 0.0f,
+            r.height != 0 ? (screen.y - r.y) / r.height : 0.0f, screen.z};
+}
+
+Vector3 Camera::ViewportToScreenPoint(Vector3 viewport) const {
+    const Rect r = pixelRect();
+    return {r.x + viewport.x * r.width, r.y + viewport.y * r.height, viewport.z};
+}
+
+Vector3 Camera::ViewportToWorldPoint(Vector3 viewport) const {
+    return ScreenToWorldPoint(ViewportToScreenPoint(viewport));
+}
+
+Ray Camera::ViewportPointToRay(Vector2 viewport) const {
+    const Vector3 s = ViewportToScreenPoint({viewport.x, viewport.y, 0});
+    return ScreenPointToRay({s.x, s.y});
+}
+
+bool Camera::ScreenPointToPlane(Vector2 screen, const Plane& plane, Vector3& hit) const {
+    const Ray ray = ScreenPointToRay(screen);
+    float enter = 0;
+    if (!plane.Raycast(ray, enter)) return false;
+    hit = ray.GetPoint(enter);
+    return true;
+}
+
 namespace {
 std::vector<Ref<Camera>>& EnabledCameras() {
     static std::vector<Ref<Camera>> cameras;

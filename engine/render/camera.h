@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/math/matrix.h"
+#include "engine/math/plane.h"
 #include "engine/math/ray.h"
 #include "engine/math/rect.h"
 #include "engine/math/vector.h"
@@ -30,6 +31,19 @@ class Camera : public Component {
         d.Field("rect", &Camera::rect);
         d.Field("depth", &Camera::depth);
         d.Field("cullingMask", &Camera::cullingMask);
+        d.Property("aspect", &Camera::aspect);
+        d.Property("pixelWidth", &Camera::pixelWidth);
+        d.Property("pixelHeight", &Camera::pixelHeight);
+        d.Property("pixelRect", &Camera::pixelRect);
+        d.Method("WorldToScreenPoint", &Camera::WorldToScreenPoint);
+        d.Method("ScreenToWorldPoint", &Camera::ScreenToWorldPoint);
+        d.Method("WorldToViewportPoint", &Camera::WorldToViewportPoint);
+        d.Method("ViewportToWorldPoint", &Camera::ViewportToWorldPoint);
+        d.Method("ScreenToViewportPoint", &Camera::ScreenToViewportPoint);
+        d.Method("ViewportToScreenPoint", &Camera::ViewportToScreenPoint);
+        d.Method("ScreenPointToRay", &Camera::ScreenPointToRay);
+        d.Method("ViewportPointToRay", &Camera::ViewportPointToRay);
+        d.StaticProperty("main", &Camera::main);
     }
 
     bool orthographic = false;
@@ -59,8 +73,16 @@ class Camera : public Component {
     Vector3 ScreenToWorldPoint(Vector3 screen) const;
     // Viewport coordinates: (0, 0) bottom-left and (1, 1) top-right of the pixel rectangle.
     Vector3 WorldToViewportPoint(Vector3 world) const;
+    // The inverse of WorldToViewportPoint: z is the distance in front of the camera.
+    Vector3 ViewportToWorldPoint(Vector3 viewport) const;
+    Vector3 ScreenToViewportPoint(Vector3 screen) const;
+    Vector3 ViewportToScreenPoint(Vector3 viewport) const;
     // From the near plane through the screen point, away from the camera.
     Ray ScreenPointToRay(Vector2 screen) const;
+    Ray ViewportPointToRay(Vector2 viewport) const;
+    // Where the ray through a screen point meets a plane in front of the camera: false for a
+    // ray parallel to it or pointing away.
+    bool ScreenPointToPlane(Vector2 screen, const Plane& plane, Vector3& hit) const;
 
     // The first enabled camera on an object tagged "MainCamera", else null.
     static Camera* main();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -70,7 +71,13 @@ void Picture::FillRect(int x0, int y0, int x1, int y1, Color32 colour) {
 }
 
 std::vector<uint8_t> Picture::EncodeToPNG() const {
-    return EncodePng(width_, height_, rgba_);
+    // The encoder takes rows bottom-up, as textures keep them.
+    const size_t row = static_cast<size_t>(width_) * 4;
+    std::vector<uint8_t> bottomUp(rgba_.size());
+    for (int y = 0; y < height_; ++y)
+        std::memcpy(&bottomUp[row * static_cast<size_t>(height_ - 1 - y)],
+                    &rgba_[row * static_cast<size_t>(y)], row);
+    return EncodePng(width_, height_, bottomUp);
 }
 
 bool Picture::WritePNG(const std::string& path) const {

@@ -1,3 +1,4 @@
+#include "engine/render/camera.h"
 #include "engine/render/lighting.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/render_types.h"
@@ -17,6 +18,7 @@ void BindRenderTypes(lua::Module& m) {
     lua::BindType<MeshRenderer>(m);
     lua::BindType<SpriteRenderer>(m);
     lua::BindType<Light>(m);
+    lua::BindType<Camera>(m);
     lua::BindType<LineRenderer>(m);
 }
 

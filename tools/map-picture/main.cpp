@@ -3,9 +3,15 @@
 //   map-picture DESCRIPTION.json OUT.png    the picture
 //   map-picture --outlines DESCRIPTION.json the traced border outlines as JSON on stdout
 //
-// DESCRIPTION ("-" reads stdin):
-//   {"territory": {"cellLength": 16, "cells": [[x, y], ...], "kind": 1, "round": false}}
+// DESCRIPTION ("-" reads stdin), each part optional:
+//   {"territory": {"cellLength": 16, "cells": [[x, y], ...], "kind": 1, "round": false},
+//    "fogGrid": {"open": [[x, y], ...], "rect": [minX, maxX, minY, maxY]},
+//    "fog": {"worldSize": 100, "gridWidth": 0.08, "textureSize": 100, "blur": 1,
+//            "passes": [[{"circle": [x, z, radius]}, {"rect": [x0, z0, x1, z1]}], ...]}}
+// The territory goes to OUT.png, the fog grid's codes to OUT-fog-grid.png and the fog
+// texture (its four channels side by side) to OUT-fog.png.
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -13,10 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "client/map/fog_math.h"
+#include "client/map/fow_buffers.h"
 #include "client/map/map_picture.h"
 #include "client/map/territory_helper.h"
 #include "engine/core/log.h"
+#include "engine/core/main_thread.h"
+#include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
+#include "engine/render/texture2d.h"
+#include "engine/scene/game_object.h"
 
 namespace {
 
@@ -65,7 +78,66 @@ int Outlines(const json& d) {
     return 0;
 }
 
+std::string Sibling(const std::string& out, const std::string& suffix) {
+    const auto dot = out.rfind(".png");
+    return (dot == std::string::npos ? out : out.substr(0, dot)) + suffix + ".png";
+}
+
+bool RenderFogGrid(const json& g, const std::string& path) {
+    auto* go = engine::GameObject::Create("fog");
+    go->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(
+        engine::NewAsset<engine::Material>("Map/Fog"));
+    auto* fog = go->AddComponent<corva::FogMath>();
+    std::vector<int> open;
+    for (const auto& c : g.value("open", json::array()))
+        if (c.is_array() && c.size() == 2) open.push_back(fog->GridXY2Index(c[0], c[1]));
+    fog->InitGridData(open);
+    fog->InitAllGridsColor();
+    const json r = g.value("rect", json::array({-1, 10, -1, 10}));
+    if (!r.is_array() || r.size() != 4) return false;
+    fog->UpdateFogRect(r[0], r[1], r[2], r[3]);
+    if (!fog->maskTexture()) return false;
+    return engine::Picture::FromTexture(*fog->maskTexture(), 16, true).WritePNG(path);
+}
+
+bool RenderFog(const json& f, const std::string& path) {
+    const int size = std::clamp(f.value("textureSize", 100), 1, 2048);
+    const float side = static_cast<float>(f.value("worldSize", 100)) * f.value("gridWidth", 0.08f);
+    corva::FogBuffers b;
+    b.Allocate(size);
+    corva::FogMapping m;
+    m.origin = {-side / 2, 0, -side / 2};
+    m.worldToTex = static_cast<float>(size) / side;
+    for (const auto& pass : f.value("passes", json::array())) {
+        std::vector<corva::RevealShape> shapes;
+        for (const auto& r : pass) {
+            corva::RevealShape s;
+            if (auto c = r.find("circle"); c != r.end() && c->size() == 3) {
+                s.position = {(*c)[0], 0, (*c)[1]};
+                s.radius = (*c)[2];
+            } else if (auto q = r.find("rect"); q != r.end() && q->size() == 4) {
+                s.rectangle = true;
+                s.leftBottom = {(*q)[0], 0, (*q)[1]};
+                s.rightTop = {(*q)[2], 0, (*q)[3]};
+            } else {
+                continue;
+            }
+            shapes.push_back(s);
+        }
+        corva::RunBufferPass(b, m, shapes, {}, 1, std::clamp(f.value("blur", 1), 0, 16));
+    }
+    auto* tex =
+        engine::NewAsset<engine::Texture2D>(size, size, engine::TextureFormat::ARGB32, false, true);
+    tex->SetPixels32(b.last);
+    return engine::Picture::FromTexture(*tex, std::max(1, 256 / size), true).WritePNG(path);
+}
+
 int Render(const json& d, const std::string& outPath) {
+    engine::MainThread::Set();
+    if (d.contains("fogGrid") && !RenderFogGrid(d["fogGrid"], Sibling(outPath, "-fog-grid")))
+        return 1;
+    if (d.contains("fog") && !RenderFog(d["fog"], Sibling(outPath, "-fog"))) return 1;
+    if (!d.contains("territory")) return 0;
     const json t = d.value("territory", json::object());
     const int L = t.value("cellLength", 16);
     corva::CTerritoryHelper helper(L);

@@ -12,6 +12,7 @@
 #include "client/map/map_types.h"
 #include "client/scripting/engine_bindings.h"
 #include "engine/render/render_types.h"
+#include "engine/ui/event_data.h"
 #include "lua/binder.h"
 
 namespace corva {
@@ -28,6 +29,9 @@ TEST_F(MapBindingsTest, FixtureScriptReachesEveryMember) {
         lua::Module m(state);
         BindEngine(m);
         BindMap(m);
+        // A pointer event as the touch surface hands it to the camera's handlers.
+        engine::PointerEventData event(nullptr);
+        m.Set("EVENT", &event);
         m.Func("Check",
                [&](const std::string& name, bool ok) { (ok ? passed : failed).push_back(name); });
         std::ifstream in(std::string(CORVA_FIXTURES) + "/map/bindings.lua");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/render/mesh.h"
+#include "engine/render/picture.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
@@ -85,6 +86,20 @@ TEST_F(MeshTest, TexturePixelWritesUseThePrefixAndUploadOnApply) {
     EXPECT_EQ(t.uploaded()[0], 51);  // the shaders see the last upload
     EXPECT_FALSE(t.mipChain());
     EXPECT_TRUE(t.linear());
+}
+
+TEST_F(MeshTest, PicturesKeepTheirTopRowOnTop) {
+    Picture pic(2, 2, {0, 0, 0, 255});
+    pic.Set(0, 0, {255, 0, 0, 255});  // top left
+    std::vector<uint8_t> png = pic.EncodeToPNG();
+    Texture2D t;
+    ASSERT_TRUE(t.LoadImage(png));
+    EXPECT_EQ(t.GetPixel(0, 1), (Color32{255, 0, 0, 255}));  // textures count rows from the bottom
+    // A texture shown as a picture: row 0 at the bottom.
+    Texture2D src(1, 2);
+    src.SetPixel(0, 0, {0, 255, 0, 255});
+    const Picture shown = Picture::FromTexture(src, 1);
+    EXPECT_EQ(shown.Get(0, 1), (Color32{0, 255, 0, 255}));
 }
 
 }  // namespace
