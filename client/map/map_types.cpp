@@ -4,6 +4,7 @@
 #include "client/map/fog_math.h"
 #include "client/map/fow_logic_mgr.h"
 #include "client/map/fow_system.h"
+#include "client/map/grid_overlays.h"
 #include "client/map/sort_mgr.h"
 #include "client/map/territory_helper.h"
 #include "engine/assets/component_types.h"
@@ -23,6 +24,13 @@ void RegisterMapTypes() {
     engine::ComponentTypes::Register<CameraController>();
     engine::ComponentTypes::Register<SortMark>();
     engine::ComponentTypes::Register<CameraViewerRect>();
+    engine::ComponentTypes::Register<GridMeshRenderer>();
+    engine::ComponentTypes::Register<SectorControl>();
+    engine::ComponentTypes::Register<GameZoneRenderer>();
+    engine::ComponentTypes::Register<PolygonRenderer>();
+    engine::ComponentTypes::Register<RectRenderer>();
+    engine::ComponentTypes::Register<AllianceGridRenderer>();
+    engine::ComponentTypes::Register<EditorGridRenderer>();
 }
 
 void BindMap(lua::Module& m) {
@@ -31,6 +39,8 @@ void BindMap(lua::Module& m) {
     FOWLogicMgr::Bind(m);
     lua::BindType<CameraController>(m);
     lua::BindType<SortMark>(m);
+    lua::BindType<GridMeshRenderer>(m);
+    lua::BindType<SectorControl>(m);
 }
 
 }  // namespace corva

@@ -127,6 +127,15 @@ struct TemplateValue<Vector3Int> {
     }
 };
 
+template <>
+struct TemplateValue<RectInt> {
+    static void Read(const nlohmann::json& j, TemplateContext&, RectInt& out) {
+        int v[4];
+        detail::TemplateInts(j, v, 4, "4 integers expected");
+        out = RectInt{v[0], v[1], v[2], v[3]};
+    }
+};
+
 template <class X>
 struct TemplateValue<std::vector<X>, std::enable_if_t<kHasTemplateValue<X>>> {
     static void Read(const nlohmann::json& j, TemplateContext& ctx, std::vector<X>& out) {
