@@ -19,6 +19,7 @@
 #include "client/startup/game_manager.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/imgui/gui.h"
 #include "engine/core/prefs.h"
 #include "engine/core/time.h"
 #include "engine/scene/player.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
     engine::Player player;
     engine::web::RegisterFrameSystem();
     engine::tween::RegisterFrameSystem();
+    engine::Gui::RegisterFrameSystem();
     engine::Log::Info("corva: starting on " + engine::Application::PlatformName() + ", data " +
                       engine::Application::persistentDataPath + ", content " +
                       engine::Application::streamingAssetsPath);

@@ -1,11 +1,13 @@
 #include "client/combat/combat_state.h"
 
+#include "client/combat/skill_effect_pool.h"
 #include "client/combat/skill_manager.h"
 
 namespace corva {
 
 void ResetCombatState() {
     SkillManager::ResetInstance();
+    SkillEffectPool::ResetInstance();
 }
 
 }  // namespace corva

@@ -2,6 +2,7 @@
 
 #include "engine/anim/anim_types.h"
 #include "engine/assets/assets_bind.h"
+#include "engine/audio/audio_bind.h"
 #include "engine/core/core_bind.h"
 #include "engine/input/input_bind.h"
 #include "engine/math/math_bind.h"
@@ -22,6 +23,7 @@ void BindEngine(lua::Module& m) {
     engine::BindUiTypes(m);
     engine::BindPhysicsTypes(m);
     engine::BindAssetTypes(m);
+    engine::BindAudioTypes(m);
     engine::BindRenderAssets(m);
     engine::BindAnimTypes(m);
     engine::BindCoreTypes(m);

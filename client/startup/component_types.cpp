@@ -1,5 +1,7 @@
 #include "client/startup/component_types.h"
 
+#include "client/audio/audio_manager.h"
+#include "client/combat/skill_manager.h"
 #include "client/content/content_types.h"
 #include "client/content/packages/package_types.h"
 #include "client/map/map_types.h"
@@ -24,6 +26,8 @@ void RegisterComponentTypes() {
     RegisterPlatformTypes();
     RegisterUnitsTypes();
     RegisterMapTypes();
+    RegisterAudioTypes();
+    RegisterCombatTypes();
 }
 
 }  // namespace corva::startup

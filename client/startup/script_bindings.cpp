@@ -80,8 +80,8 @@ void BindClientClasses(lua::Module& m) {
     BindPlatform(m);
     // Units, combat, audio.
     BindUnitsTypes(m);
-    SkillManager::Bind(m);
-    AudioManager::Bind(m);
+    BindAudio(m);
+    BindCombat(m);
     // World map.
     BindMap(m);
 }

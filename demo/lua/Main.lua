@@ -1,10 +1,11 @@
 -- The demo's entry: once "Main" runs, talk to the game server given in the settings, load
 -- a template from a bundle, run a timer, tap an OK button with scripted touches, show a
--- 200-row list and scroll it to row 100, then quit after a few seconds.
+-- 200-row list and scroll it to row 100, cast a skill, then quit after a few seconds.
 local Proto = require "Demo.Proto"
 local Net = require "Demo.Net"
 local Map = require "Demo.Map"
 local Units = require "Demo.Units"
+local Combat = require "Demo.Combat"
 
 local QUIT_AFTER = 3.0
 local GIVE_UP_AFTER = 15.0
@@ -144,6 +145,7 @@ function Main()
     LoadTemplate()
     Map.Show()
     Units.Start()
+    Combat.Start()
     GameHelper.DelayedCall(0.5, function()
         state.timer = true
         Demo.Log("timer fired after 0.5 s")
@@ -158,7 +160,7 @@ function Main()
 end
 
 local function Finished()
-    return state.timer and state.template and state.clicked and state.typed and state.listed and Units.Done() and (not state.network or (Net.pings > 0 and Net.large and Net.chunked))
+    return state.timer and state.template and state.clicked and state.typed and state.listed and Units.Done() and Combat.Done() and (not state.network or (Net.pings > 0 and Net.large and Net.chunked))
 end
 
 function Update(dt, udt)

@@ -79,13 +79,28 @@ void ParticleSystem::Simulate(float t, bool withChildren, bool restart, bool fix
 
 void ParticleSystem::Play(bool withChildren) {
     playing_ = true;
+    paused_ = false;
     ++playCount_;
     if (withChildren)
-        for (ParticleSystem* c : Children()) c->playing_ = true;
+        for (ParticleSystem* c : Children()) {
+            c->playing_ = true;
+            c->paused_ = false;
+        }
+}
+
+void ParticleSystem::Pause(bool withChildren) {
+    if (playing_) paused_ = true;
+    playing_ = false;
+    if (withChildren)
+        for (ParticleSystem* c : Children()) {
+            if (c->playing_) c->paused_ = true;
+            c->playing_ = false;
+        }
 }
 
 void ParticleSystem::Stop(bool withChildren) {
     playing_ = false;
+    paused_ = false;
     ++stopCount_;
     if (withChildren)
         for (ParticleSystem* c : Children()) c->playing_ = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/assets/clips.h"
+#include "engine/math/color.h"
 #include "engine/scene/component.h"
 
 namespace engine {
@@ -73,6 +74,7 @@ class ParticleSystem : public Component {
         float simulationSpeed = 1;
         float duration = 5;
         bool loop = true;
+        Color startColor{1, 1, 1, 1};  // the constant colour of the start-colour setting
     };
     struct SimulateCall {
         float t;
@@ -120,7 +122,10 @@ class ParticleSystem : public Component {
                   bool fixedTimeStep = true);
     void Play(bool withChildren = true);
     void Stop(bool withChildren = true);
+    // Holds the system where it is; Play resumes it.
+    void Pause(bool withChildren = true);
     bool isPlaying() const { return playing_; }
+    bool isPaused() const { return paused_; }
     float time() const { return time_; }
     const std::vector<SimulateCall>& simulateCalls() const { return calls_; }
     int playCount() const { return playCount_; }
@@ -130,6 +135,7 @@ class ParticleSystem : public Component {
     std::vector<ParticleSystem*> Children() const;
 
     bool playing_ = false;
+    bool paused_ = false;
     float time_ = 0;
     int playCount_ = 0;
     int stopCount_ = 0;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/assets/template_fields.h"
+#include "engine/math/animation_curve.h"
 #include "engine/math/color.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/rect.h"
@@ -133,6 +134,23 @@ struct TemplateValue<RectInt> {
         int v[4];
         detail::TemplateInts(j, v, 4, "4 integers expected");
         out = RectInt{v[0], v[1], v[2], v[3]};
+    }
+};
+
+// A curve as an array of keys, each [time, value] or [time, value, inTangent, outTangent].
+template <>
+struct TemplateValue<AnimationCurve> {
+    static void Read(const nlohmann::json& j, TemplateContext&, AnimationCurve& out) {
+        if (!j.is_array()) throw TemplateValueError("an array of keys expected");
+        AnimationCurve c;
+        for (const auto& k : j) {
+            float v[4] = {0, 0, 0, 0};
+            if (!k.is_array() || (k.size() != 2 && k.size() != 4))
+                throw TemplateValueError("a key of 2 or 4 numbers expected");
+            detail::TemplateFloats(k, v, k.size(), "a key of 2 or 4 numbers expected");
+            c.AddKey(Keyframe{v[0], v[1], v[2], v[3]});
+        }
+        out = std::move(c);
     }
 };
 

@@ -5,6 +5,8 @@
 #include "engine/core/time.h"
 #include "engine/math/math.h"
 #include "engine/math/math_bind.h"
+
+#include "engine/math/animation_curve.h"
 #include "lua/binder.h"
 
 namespace engine {
@@ -268,8 +270,18 @@ void BindMathf(lua::Module& m) {
 
 }  // namespace
 
+void BindAnimationCurve(lua::Module& m) {
+    using C = AnimationCurve;
+    lua::Class<C>(m, "AnimationCurve")
+        .Ctor<>()
+        .Method("Evaluate", &C::Evaluate)
+        .Method("AddKey", [](C& c, float t, float v) { return c.AddKey(t, v); })
+        .Property("length", &C::length);
+}
+
 void BindMathTypes(lua::Module& m) {
     BindVectorTypes(m);
+    BindAnimationCurve(m);
     BindQuaternion(m);
     BindColor(m);
     BindRectsRaysBounds(m);

@@ -17,6 +17,7 @@ void BindRenderTypes(lua::Module& m) {
     lua::BindType<MeshFilter>(m);
     lua::BindType<MeshRenderer>(m);
     lua::BindType<SpriteRenderer>(m);
+    lua::BindType<TrailRenderer>(m);
     lua::BindType<SkinnedMeshRenderer>(m);
     lua::BindType<Light>(m);
     lua::BindType<Camera>(m);

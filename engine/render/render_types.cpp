@@ -13,6 +13,7 @@ void RegisterRenderTypes() {
     ComponentTypes::Register<MeshFilter>();
     ComponentTypes::Register<MeshRenderer>();
     ComponentTypes::Register<SpriteRenderer>();
+    ComponentTypes::Register<TrailRenderer>();
     ComponentTypes::Register<SkinnedMeshRenderer>();
     ComponentTypes::Register<Light>();
     ComponentTypes::Register<Camera>();

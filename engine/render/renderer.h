@@ -175,6 +175,27 @@ class SkinnedMeshRenderer : public Renderer {
     }
 };
 
+// A trail's points are not kept; clearing them is counted.
+class TrailRenderer : public Renderer {
+  public:
+    TrailRenderer() = default;
+    TrailRenderer(const TrailRenderer&) = default;
+    static constexpr std::string_view kTypeName = "TrailRenderer";
+    std::string_view TypeName() const override { return kTypeName; }
+
+    void Clear() { ++clearCount_; }
+    int clearCount() const { return clearCount_; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Renderer>();
+        d.Method("Clear", &TrailRenderer::Clear);
+    }
+
+  private:
+    int clearCount_ = 0;
+};
+
 class SpriteRenderer : public Renderer {
   public:
     SpriteRenderer() = default;

@@ -9,6 +9,7 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/imgui/gui.h"
 #include "engine/scene/player.h"
 #include "engine/scene/scene.h"
 #include "engine/tween/tween.h"
@@ -27,6 +28,7 @@ class EngineTest : public ::testing::Test {
         // The frame services the product's main() registers.
         engine::web::RegisterFrameSystem();
         engine::tween::RegisterFrameSystem();
+        engine::Gui::RegisterFrameSystem();
     }
     void TearDown() override {
         ResetProcessState();

@@ -47,6 +47,9 @@
 #ifdef CORVA_LINKS_corva_engine_device
 #include "engine/device/device_state.h"
 #endif
+#ifdef CORVA_LINKS_corva_engine_imgui
+#include "engine/imgui/gui.h"
+#endif
 #ifdef CORVA_LINKS_corva_engine_input
 #include "engine/input/input.h"
 #endif
@@ -112,6 +115,9 @@ inline void ResetProcessState() {
 #endif
 #ifdef CORVA_LINKS_corva_engine_tween
     engine::tween::Tweens::Clear();
+#endif
+#ifdef CORVA_LINKS_corva_engine_imgui
+    engine::Gui::Reset();
 #endif
 #ifdef CORVA_LINKS_corva_engine_scene
     engine::ResetSceneState();

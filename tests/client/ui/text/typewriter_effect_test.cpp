@@ -229,14 +229,14 @@ TEST_F(TypewriterTest, TypingSoundsAreSpacedOnTheAudioSource) {
     Step(2);  // Start: the spacing begins at the minimum; 0.05 s have passed
     EXPECT_FLOAT_EQ(player->typingSoundDelay(), 0.03f);
     player->OnCaretMove();
-    EXPECT_EQ(source->oneShots().size(), 1u);
+    EXPECT_EQ(source->oneShotsPlayed(), 1);
     EXPECT_GE(player->typingSoundDelay(), 0.03f);
     EXPECT_LE(player->typingSoundDelay(), 0.08f);
     player->OnCaretMove();  // too soon
-    EXPECT_EQ(source->oneShots().size(), 1u);
+    EXPECT_EQ(source->oneShotsPlayed(), 1);
     Step(4);
     player->OnCaretMove();
-    EXPECT_EQ(source->oneShots().size(), 2u);
+    EXPECT_EQ(source->oneShotsPlayed(), 2);
 }
 
 }  // namespace
