@@ -56,9 +56,10 @@ void AudioManager::Bind(lua::Module& m) {
         .Method("StopRiverAudio", &A::StopRiverAudio)
         .Method("StopVornAudio3D", &A::StopVornAudio3D)
         .Method("PlayAudio3D", [](A& a, S p, V pos) { return a.PlayAudio3D(p, pos); })
-        .Method("PlayAudio3D", [](A& a, S p, V pos, bool loop) { return a.PlayAudio3D(p, pos, loop); })
         .Method("PlayAudio3D",
-                [](A& a, S p, V pos, bool loop, int group) { return a.PlayAudio3D(p, pos, loop, group); })
+                [](A& a, S p, V pos, bool loop) { return a.PlayAudio3D(p, pos, loop); })
+        .Method("PlayAudio3D", [](A& a, S p, V pos, bool loop,
+                                  int group) { return a.PlayAudio3D(p, pos, loop, group); })
         .Method("PlayHitAudio",
                 [](A& a, V p, int hit, int mat) {
                     a.PlayHitAudio(p, static_cast<HitAudioType>(hit), static_cast<HitMatType>(mat));

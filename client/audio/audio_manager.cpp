@@ -133,10 +133,10 @@ void AudioManager::LoadForChannel(engine::AudioSource* channel, const std::strin
     engine::Ref<engine::AudioSource> ch(channel);
     ResourceHelper::GetInstance()->LoadAsync<engine::AudioClip>(
         path, [this, ch, request, path, onClip = std::move(onClip)](engine::AudioClip* clip,
-                                                                     engine::AssetBundle*) {
+                                                                    engine::AssetBundle*) {
             auto it = audioSourcePlayingPath.find(ch.get());
-            const bool current = ch && it != audioSourcePlayingPath.end() &&
-                                 it->second.request == request;
+            const bool current =
+                ch && it != audioSourcePlayingPath.end() && it->second.request == request;
             if (current) it->second.loading = false;
             if (!clip) return;
             // A newer request on this channel, or the channel gone: this clip is not wanted.
@@ -179,8 +179,8 @@ void AudioManager::SetEffectVolume(float percent) {
     const float v3 = volumeSetting3D * volumeScale3D;
     for (engine::AudioSource* s : {_audio2D.get(), _audioSpeech.get(), _overrideaudio2D.get()})
         if (s) s->volume = v2;
-    for (engine::AudioSource* s : {_audio3D.get(), _cityFallAudio3D.get(), _cityRiverAudio3D.get(),
-                                   _cityVornAudio3D.get()})
+    for (engine::AudioSource* s :
+         {_audio3D.get(), _cityFallAudio3D.get(), _cityRiverAudio3D.get(), _cityVornAudio3D.get()})
         if (s) s->volume = v3;
     if (_loopAudio2D) _loopAudio2D->volume = volumeSetting2D * volumeScale3D;
 }

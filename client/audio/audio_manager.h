@@ -29,7 +29,15 @@ class Module;
 
 namespace corva {
 
-enum class HitAudioType { Default = 0, Sword = 1, Axe = 2, Hammer = 3, Spear = 4, NumOfType = 5, None = 1000 };
+enum class HitAudioType {
+    Default = 0,
+    Sword = 1,
+    Axe = 2,
+    Hammer = 3,
+    Spear = 4,
+    NumOfType = 5,
+    None = 1000
+};
 enum class HitMatType { Hard = 0, Soft = 1, Metal = 2, NumOfType = 3 };
 
 // A delayed positional sound of a skill effect or bullet.

@@ -2,6 +2,7 @@
 // and the effect pool.
 
 #include "client/combat/effect_components.h"
+#include "client/combat/hurt_tag.h"
 #include "client/combat/indicators.h"
 #include "client/combat/skill_effect_pool.h"
 #include "client/combat/skill_manager.h"
@@ -92,14 +93,16 @@ void SkillManager::Bind(lua::Module& m) {
                     return s.CastSkillHitGroup(id, targets, offset, delay, OnHit(hit));
                 })
         .Method("CastSkillHitGroup",
-                [](S& s, int id, const List& targets) -> Id { return s.CastSkillHitGroup(id, targets); })
+                [](S& s, int id, const List& targets) -> Id {
+                    return s.CastSkillHitGroup(id, targets);
+                })
         .Method("CastEffectGroup",
                 [](S& s, int id, const List& targets, V offset, float delay, const Hit& hit) -> Id {
                     return s.CastEffectGroup(id, targets, offset, delay, OnHit(hit));
                 })
         .Method("CastEffect",
-                [](S& s, int id, engine::Transform* target, V offset, float delay,
-                   const Hit& hit) -> Id { return s.CastEffect(id, target, offset, delay, OnHit(hit)); })
+                [](S& s, int id, engine::Transform* target, V offset, float delay, const Hit& hit)
+                    -> Id { return s.CastEffect(id, target, offset, delay, OnHit(hit)); })
         .Method("CastEffectGroupByPos",
                 [](S& s, int id, const std::vector<V>& positions, V offset, float delay) -> Id {
                     return s.CastEffectGroupByPos(id, positions, offset, delay);
@@ -114,10 +117,11 @@ void SkillManager::Bind(lua::Module& m) {
         .Property(
             "timeUpdateMode", [](const S& s) { return static_cast<int>(s.timeUpdateMode); },
             [](S& s, int mode) {
-                s.SetSkillUpdateMode(mode == 1 ? SkillUpdateMode::Manual : SkillUpdateMode::GameTime);
+                s.SetSkillUpdateMode(mode == 1 ? SkillUpdateMode::Manual
+                                               : SkillUpdateMode::GameTime);
             })
         .Field("skillEffctCullingMask", &S::skillEffctCullingMask)
-        .Property("isPause", [](const S& s) { return s.isPause; })
+        .Field("isPause", &S::isPause)
         .Property("skillLimit", [](const S& s) { return s.skillLimit; })
         .Property("nowId", [](const S& s) { return static_cast<double>(s.nowId); })
         .Static("BulletMaxTime", &SkillManager::BulletMaxTime);
@@ -132,6 +136,7 @@ void BindCombat(lua::Module& m) {
     lua::BindType<SkillRangeController>(m);
     lua::BindType<WarningArea>(m);
     lua::BindType<BuffBar>(m);
+    lua::BindType<HurtTag>(m);
     lua::BindType<EffectBaseParam>(m);
     lua::BindType<EffectMaskContoller>(m);
     lua::BindType<EffectSyncAnimatorSpeed>(m);
@@ -142,7 +147,8 @@ void BindCombat(lua::Module& m) {
     lua::BindType<VirtualCamera>(m);
     lua::BindType<TurnBattleSkillParam>(m);
     lua::BindType<SkillPreviewManager>(m);
-    lua::Enum(m, "LODType", {{"High", LODType::High}, {"Medium", LODType::Medium}, {"Low", LODType::Low}});
+    lua::Enum(m, "LODType",
+              {{"High", LODType::High}, {"Medium", LODType::Medium}, {"Low", LODType::Low}});
 }
 
 }  // namespace corva

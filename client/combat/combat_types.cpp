@@ -1,4 +1,5 @@
 #include "client/combat/effect_components.h"
+#include "client/combat/hurt_tag.h"
 #include "client/combat/indicators.h"
 #include "client/combat/skill_manager.h"
 #include "client/combat/skill_markers.h"
@@ -14,6 +15,7 @@ void RegisterCombatTypes() {
     ComponentTypes::Register<WarningFan>();
     ComponentTypes::Register<WarningRing>();
     ComponentTypes::Register<BuffBar>();
+    ComponentTypes::Register<HurtTag>();
     ComponentTypes::Register<EffectBaseParam>();
     ComponentTypes::Register<EffectMaskContoller>();
     ComponentTypes::Register<EffectSyncAnimatorSpeed>();

@@ -2,8 +2,8 @@
 
 #include "engine/assets/component_types.h"
 #include "engine/assets/data_asset.h"
-#include "engine/scene/transform.h"
 #include "engine/core/log.h"
+#include "engine/scene/transform.h"
 #include "lua/binder.h"
 
 namespace corva {
@@ -45,7 +45,8 @@ void TrailRenderControl::ClearTrailRenderPoint(engine::GameObject* gameObject) {
     auto it = gameObjectTrailRenders.find(gameObject->GetInstanceID());
     if (it == gameObjectTrailRenders.end()) {
         std::vector<engine::Ref<engine::TrailRenderer>> found;
-        for (auto* t : gameObject->GetComponentsInChildren<engine::TrailRenderer>()) found.emplace_back(t);
+        for (auto* t : gameObject->GetComponentsInChildren<engine::TrailRenderer>())
+            found.emplace_back(t);
         it = gameObjectTrailRenders.emplace(gameObject->GetInstanceID(), std::move(found)).first;
     }
     for (auto& t : it->second)
@@ -65,7 +66,8 @@ void ParticleColorModify::Init() {
         if (p && !known(originColor, p)) originColor.emplace_back(p, p->main.startColor);
     for (auto& r : meshRenders)
         if (r && !known(originMeshColor, r))
-            if (engine::Material* m = r->material()) originMeshColor.emplace_back(r, m->GetColor(kTint));
+            if (engine::Material* m = r->material())
+                originMeshColor.emplace_back(r, m->GetColor(kTint));
 }
 
 void ParticleColorModify::SetParticleColor(engine::Color c) {

@@ -29,7 +29,6 @@ class Module;
 
 namespace corva {
 
-
 class EffectBaseParam : public engine::Component {
   public:
     static constexpr std::string_view kTypeName = "EffectBaseParam";
@@ -64,7 +63,8 @@ class EffectMaskContoller : public engine::Component {
         d.Field("MinMask", &C::MinMask);
         d.Field("MaxMask", &C::MaxMask);
         d.Stored("MaskObjectMats", &C::MaskObjectMats);
-        d.Property("maskMaterialCount", [](const C& c) { return static_cast<int>(c.MaskMats.size()); });
+        d.Property("maskMaterialCount",
+                   [](const C& c) { return static_cast<int>(c.MaskMats.size()); });
     }
 };
 

@@ -119,7 +119,8 @@ void WarningRing::_CreateWarning(engine::Vector3, float, float inRadius, engine:
 
 engine::GameObject* BuffBar::AddBuffIcon(engine::Sprite* sprite) {
     if (!baseBuffIcon) return nullptr;
-    engine::GameObject* icon = engine::GameObject::Instantiate(baseBuffIcon.get(), transform(), false);
+    engine::GameObject* icon =
+        engine::GameObject::Instantiate(baseBuffIcon.get(), transform(), false);
     if (!icon) return nullptr;
     icon->SetActive(true);
     if (auto* r = icon->GetComponent<engine::SpriteRenderer>()) r->SetSprite(sprite);

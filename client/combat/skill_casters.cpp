@@ -18,7 +18,8 @@ AnimationCaster::AnimationCaster(engine::Transform* c, engine::Transform* cmd,
 
 void AnimationCaster::PlayerAnimation(engine::Transform* tr, const std::string& animName) {
     if (!tr || animName.empty()) return;
-    if (auto* a = tr->gameObject()->GetComponentInChildren<engine::Animator>()) a->SetTrigger(animName);
+    if (auto* a = tr->gameObject()->GetComponentInChildren<engine::Animator>())
+        a->SetTrigger(animName);
 }
 
 void AnimationCaster::Cast() {
@@ -89,33 +90,33 @@ void BulletCaster::Cast() {
         return;
     }
     std::weak_ptr<UnitCaster*> self = self_;
-    SkillEffectPool::GetInstance()->GetObjAsync(bullet.bulletPath, [self, this](
-                                                                       engine::GameObject* go) {
-        auto alive = self.lock();
-        if (!alive) {
-            if (go) SkillEffectPool::GetInstance()->DestroyObj(go);
-            return;
-        }
-        if (go) {
-            // Caster or target gone while the bullet was on its way: no flight, no hit.
-            if (!caster || !target) {
-                SkillEffectPool::GetInstance()->DestroyObj(go);
-                state = UnitState::Casted;
+    SkillEffectPool::GetInstance()->GetObjAsync(
+        bullet.bulletPath, [self, this](engine::GameObject* go) {
+            auto alive = self.lock();
+            if (!alive) {
+                if (go) SkillEffectPool::GetInstance()->DestroyObj(go);
                 return;
             }
-            go->transform()->SetParent(nullptr);
-            units.push_back(std::make_unique<BulletUnit>(go, bullet, caster.get(), target.get(),
-                                                         targetOffset, hitEffect, callback));
-            if (!bullet.audio.audioPath.empty()) {
-                engine::Ref<engine::Transform> from = caster;
-                std::string path = bullet.audio.audioPath;
-                GameHelper::DelayedCall(bullet.audio.delayTime, [from, path] {
-                    if (from) AudioManager::GetInstance()->PlayAudio3D(path, from->position());
-                });
+            if (go) {
+                // Caster or target gone while the bullet was on its way: no flight, no hit.
+                if (!caster || !target) {
+                    SkillEffectPool::GetInstance()->DestroyObj(go);
+                    state = UnitState::Casted;
+                    return;
+                }
+                go->transform()->SetParent(nullptr);
+                units.push_back(std::make_unique<BulletUnit>(go, bullet, caster.get(), target.get(),
+                                                             targetOffset, hitEffect, callback));
+                if (!bullet.audio.audioPath.empty()) {
+                    engine::Ref<engine::Transform> from = caster;
+                    std::string path = bullet.audio.audioPath;
+                    GameHelper::DelayedCall(bullet.audio.delayTime, [from, path] {
+                        if (from) AudioManager::GetInstance()->PlayAudio3D(path, from->position());
+                    });
+                }
             }
-        }
-        state = UnitState::Casted;
-    });
+            state = UnitState::Casted;
+        });
 }
 
 BulletUnit::BulletUnit(engine::GameObject* g, const Bullet& bullet, engine::Transform* caster,

@@ -39,8 +39,8 @@ void Effect::PlayAudios(engine::Vector3 pos) const {
     for (const Audio& a : audios) {
         if (a.audioPath.empty()) continue;
         std::string path = a.audioPath;
-        GameHelper::DelayedCall(a.delayTime,
-                                [path, pos] { AudioManager::GetInstance()->PlayAudio3D(path, pos); });
+        GameHelper::DelayedCall(
+            a.delayTime, [path, pos] { AudioManager::GetInstance()->PlayAudio3D(path, pos); });
     }
 }
 

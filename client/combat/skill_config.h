@@ -48,11 +48,11 @@ struct Effect {
 
 struct Bullet {
     float delayTime = 0;
-    engine::Vector3 position;    // from the caster, in the caster's rotation
+    engine::Vector3 position;      // from the caster, in the caster's rotation
     engine::AnimationCurve curve;  // height over the normalised flight time
-    float speed = 0;             // world units per second
-    std::string bulletPath;      // empty: no bullet
-    Audio audio;                 // played from the caster's position
+    float speed = 0;               // world units per second
+    std::string bulletPath;        // empty: no bullet
+    Audio audio;                   // played from the caster's position
 
     template <class D>
     static void Describe(D& d) {

@@ -202,11 +202,12 @@ void SkillEffectPool::Bind(lua::Module& m) {
     lua::Class<P>(m, "SkillEffectPool")
         .Static("GetInstance", &P::GetInstance)
         .Method("GetObj", &P::GetObj)
-        .Method("GetObjAsync",
-                [](P& p, const std::string& path, const lua::Function<void(engine::GameObject*)>& f) {
-                    if (!f) return;
-                    p.GetObjAsync(path, [f](engine::GameObject* go) { f(go); });
-                })
+        .Method(
+            "GetObjAsync",
+            [](P& p, const std::string& path, const lua::Function<void(engine::GameObject*)>& f) {
+                if (!f) return;
+                p.GetObjAsync(path, [f](engine::GameObject* go) { f(go); });
+            })
         .Method("DestroyObj", &P::DestroyObj)
         .Method("Trim", &P::Trim)
         .Method("Destroy", &P::Destroy)

@@ -116,7 +116,7 @@ std::optional<int64_t> SkillManager::ParseId(const std::string& id) {
     return v;
 }
 
-std::string SkillManager::Register(std::unique_ptr<SkillTimeLine> timeline) {
+std::string SkillManager::AddTimeLine(std::unique_ptr<SkillTimeLine> timeline) {
     const int64_t id = ++nowId;
     timeLines.emplace(id, std::move(timeline));
     return std::to_string(id);
@@ -201,7 +201,7 @@ std::optional<std::string> SkillManager::CastSkillGroup(int skillId, engine::Tra
         }
         d += Stagger(cfg->castingInterval);
     }
-    std::string id = Register(std::move(tl));
+    std::string id = AddTimeLine(std::move(tl));
     // Counted and uncounted under the same condition, so no id is limited for good.
     if (skillId > 0) ++skillCounter[skillId];
     return id;
@@ -235,8 +235,7 @@ std::optional<std::string> SkillManager::PreCastSkillGroup(int skillId, engine::
 
 std::optional<std::string> SkillManager::CastSkillHitGroup(int skillId, Targets targets,
                                                            engine::Vector3 targetOffset,
-                                                           float delayTime,
-                                                           OnDamageCall onDamage) {
+                                                           float delayTime, OnDamageCall onDamage) {
     const SkillDisplayConfig* cfg = GetSkillConfig(skillId);
     if (!cfg) return std::nullopt;
     auto tl = std::make_unique<SkillTimeLine>();
@@ -259,7 +258,7 @@ std::optional<std::string> SkillManager::CastSkillHitGroup(int skillId, Targets 
             tl->Add(std::move(e));
         }
     }
-    return Register(std::move(tl));
+    return AddTimeLine(std::move(tl));
 }
 
 std::optional<std::string> SkillManager::CastEffectGroup(int effectId, Targets targets,
@@ -284,7 +283,7 @@ std::optional<std::string> SkillManager::CastEffectGroup(int effectId, Targets t
         DeliverHit(onDamage, target);
         d += Stagger(cfg->castingInterval);
     }
-    return Register(std::move(tl));
+    return AddTimeLine(std::move(tl));
 }
 
 std::optional<std::string> SkillManager::CastEffect(int effectId, engine::Transform* target,
@@ -314,7 +313,7 @@ std::optional<std::string> SkillManager::CastEffectGroupByPos(
         }
         d += Stagger(cfg->castingInterval);
     }
-    return Register(std::move(tl));
+    return AddTimeLine(std::move(tl));
 }
 
 std::optional<std::string> SkillManager::CastEffectByPos(int effectId, engine::Vector3 pos,
@@ -403,8 +402,8 @@ void SkillManager::PlayEffect(const Effect& effect, engine::Transform* trans,
         });
 }
 
-void SkillManager::PlayEffect(const Effect& effect, engine::Vector3 pos, engine::Vector3 transOffset,
-                              const ObjCallback& callback) {
+void SkillManager::PlayEffect(const Effect& effect, engine::Vector3 pos,
+                              engine::Vector3 transOffset, const ObjCallback& callback) {
     Effect ef = effect;
     SkillEffectPool::GetInstance()->GetObjAsync(
         effect.effectPath, [ef, pos, transOffset, callback](engine::GameObject* go) {

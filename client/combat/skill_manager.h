@@ -114,6 +114,8 @@ class SkillManager {
     int64_t nowId = 0;
     int skillLimit = 500;
 
+    // Registers a built timeline under the next id; every cast ends here.
+    std::string AddTimeLine(std::unique_ptr<SkillTimeLine> timeline);
     SkillTimeLine* FindTimeLine(const std::string& id) const;
     size_t timeLineCount() const { return timeLines.size(); }
     int SkillCount(int skillId) const;
@@ -122,8 +124,6 @@ class SkillManager {
     static void Bind(lua::Module& m);
 
   private:
-    std::string Register(std::unique_ptr<SkillTimeLine> timeline);
-
     std::map<int, std::optional<SkillDisplayConfig>> skillConfigs;
     std::map<int, std::optional<EffectDisplayConfig>> effectConfigs;
     // Ordered by id, so a step visits timelines in the order they were cast.

@@ -80,7 +80,8 @@ void SkillPreviewManager::PlaceCamera() {
 }
 
 namespace {
-engine::GameObject* Spawn(engine::GameObject* prefab, const std::string& name, engine::Vector3 pos) {
+engine::GameObject* Spawn(engine::GameObject* prefab, const std::string& name,
+                          engine::Vector3 pos) {
     if (!prefab) return nullptr;
     engine::GameObject* go = engine::GameObject::Instantiate(prefab);
     if (!go) return nullptr;
@@ -120,8 +121,8 @@ void SkillPreviewManager::StartEffectPreview(engine::GameObject* heroPrefab, int
     isEffectPreview = true;
 }
 
-void SkillPreviewManager::StartSkillPreviewById(engine::GameObject* h, engine::GameObject* s,
-                                                int n, int id) {
+void SkillPreviewManager::StartSkillPreviewById(engine::GameObject* h, engine::GameObject* s, int n,
+                                                int id) {
     if (const SkillDisplayConfig* c = SkillManager::GetInstance()->GetSkillConfig(id))
         StartSkillPreview(h, s, n, *c);
 }
@@ -149,7 +150,8 @@ void SkillPreviewManager::OnGUI() {
         engine::Transform* h = hero ? hero->transform() : nullptr;
         const std::vector<engine::Transform*> targets = Targets();
         if (engine::Gui::Button({10, 60, kW, kH}, label))
-            keep(skills->CastSkillGroup(skillConfig->id, a, h, targets, {}, 0, nullptr, nullptr, true));
+            keep(skills->CastSkillGroup(skillConfig->id, a, h, targets, {}, 0, nullptr, nullptr,
+                                        true));
         if (engine::Gui::Button({140, 60, kW, kH}, label))
             keep(skills->PreCastSkillGroup(skillConfig->id, a, h, targets));
         if (engine::Gui::Button({270, 60, kW, kH}, label))

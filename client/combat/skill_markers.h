@@ -163,8 +163,10 @@ class SkillPreviewManager : public engine::Component {
         d.ScriptField("isSkillPreview", &C::isSkillPreview);
         d.ScriptField("isEffectPreview", &C::isEffectPreview);
         d.ScriptField("timeline", &C::timeline);
-        d.Method("StartSkillPreview", [](C& c, engine::GameObject* h, engine::GameObject* s,
-                                         int n, int skillId) { c.StartSkillPreviewById(h, s, n, skillId); });
+        d.Method("StartSkillPreview",
+                 [](C& c, engine::GameObject* h, engine::GameObject* s, int n, int skillId) {
+                     c.StartSkillPreviewById(h, s, n, skillId);
+                 });
         d.Method("StartEffectPreview", [](C& c, engine::GameObject* h, int n, int effectId) {
             c.StartEffectPreviewById(h, n, effectId);
         });

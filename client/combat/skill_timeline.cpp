@@ -12,8 +12,8 @@ namespace corva {
 
 void DeliverHit(const OnDamageCall& callback, engine::Transform* target) {
     if (!callback) return;
-    engine::Guarded(engine::LogType::Exception, "SkillManager: hit callback failed: ",
-                    [&] { callback(target); });
+    engine::Guarded(engine::LogType::Exception,
+                    "SkillManager: hit callback failed: ", [&] { callback(target); });
 }
 
 void DeliverAction(const Action& callback, const char* what) {

@@ -14,7 +14,12 @@
 namespace engine {
 
 enum class AudioRolloffMode { Logarithmic = 0, Linear = 1, Custom = 2 };
-enum class AudioSourceCurveType { CustomRolloff = 0, SpatialBlend = 1, ReverbZoneMix = 2, Spread = 3 };
+enum class AudioSourceCurveType {
+    CustomRolloff = 0,
+    SpatialBlend = 1,
+    ReverbZoneMix = 2,
+    Spread = 3
+};
 
 class AudioSource : public Component {
   public:

@@ -87,12 +87,13 @@ TEST_F(AudioManagerTest, VolumesInPercentReachTheirChannels) {
         float volume;
     };
     const Case cases[] = {
-        {audio->audio2D(), 0.4f},          {audio->speechChannel(), 0.4f},
-        {audio->overrideChannel(), 0.4f},  {audio->template3D(), 0.2f},
-        {audio->cityFallChannel(), 0.2f},  {audio->cityRiverChannel(), 0.2f},
-        {audio->cityVornChannel(), 0.2f},  {audio->loopChannel(), 0.2f},  // the 3D scale
+        {audio->audio2D(), 0.4f},         {audio->speechChannel(), 0.4f},
+        {audio->overrideChannel(), 0.4f}, {audio->template3D(), 0.2f},
+        {audio->cityFallChannel(), 0.2f}, {audio->cityRiverChannel(), 0.2f},
+        {audio->cityVornChannel(), 0.2f}, {audio->loopChannel(), 0.2f},  // the 3D scale
     };
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(c.channel->volume, c.volume) << c.channel->gameObject()->name();
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(c.channel->volume, c.volume) << c.channel->gameObject()->name();
     audio->volumeScale3D = 1;
     audio->SetEffectVolume(100);
     audio->PlayCityFallAndRiverAudio(A, {1, 0, 0}, B, {2, 0, 0}, 0.5f);

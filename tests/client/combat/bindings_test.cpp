@@ -11,6 +11,7 @@
 #include "client/units/units_types.h"
 #include "combat_fixture.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/text.h"
 #include "lua/binder.h"
 #include "lua/state.h"
 
@@ -46,6 +47,8 @@ TEST_F(CombatBindingsTest, TheFixtureScriptCallsEveryBoundMemberOnce) {
     lua->SetGlobal("caster", caster);
     lua->SetGlobal("target", target);
     lua->SetGlobal("fx", fx);
+    lua->SetGlobal("label",
+                   engine::GameObject::CreateUI("label")->AddComponent<engine::MeshText>());
     lua->SetGlobal("clipPath", std::string("Assets/Art/Audio/A.ogg"));
     std::ifstream in(std::string(CORVA_FIXTURES) + "/combat/bindings.lua");
     std::stringstream code;

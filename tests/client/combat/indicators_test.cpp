@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "client/combat/effect_components.h"
+#include "client/combat/hurt_tag.h"
 #include "client/combat/indicators.h"
 #include "client/units/step_driven.h"
 #include "engine/anim/animator.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/data_asset.h"
+#include "engine/math/random.h"
 #include "engine/render/material.h"
+#include "engine/render/render_types.h"
 #include "support/engine_fixture.h"
 
 namespace corva {
@@ -19,6 +22,11 @@ using engine::Color;
 
 class IndicatorTest : public testing::EngineTest {
   protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        // Copies of templates carry only registered component types.
+        engine::RegisterRenderTypes();
+    }
     engine::Renderer* RendererWith(engine::Material* m, const char* name = "r") {
         auto* r = engine::GameObject::Create(name)->AddComponent<engine::MeshRenderer>();
         r->SetSharedMaterial(m);
@@ -240,6 +248,70 @@ TEST_F(IndicatorTest, ParticlesFollowTheAnimationSpeedAndCurveHoldersIndexSafely
     ASSERT_NE(fades->GetCurve(0), nullptr);
     auto* other = engine::NewAsset<engine::DataAsset>("x", "Other", nlohmann::json::object());
     EXPECT_FALSE(FadeParamConfig::FromAsset(other));
+}
+
+TEST_F(IndicatorTest, DamageNumbersRiseGrowAndAskToBeTakenAway) {
+    engine::Transform* unit = engine::GameObject::Create("unit")->transform();
+    unit->SetPosition({2, 0, 0});
+    engine::GameObject* go = engine::GameObject::Create("tag");
+    auto* label = go->AddComponent<engine::MeshText>();
+    auto* tag = go->AddComponent<HurtTag>();
+    tag->textMesh = label;
+    tag->followTarget = unit;
+    tag->startScale = {0.5f, 0.5f, 0.5f};
+    int calls = 0;
+    tag->SetDisableCallback(Action([&] { ++calls; }));
+    tag->SetText("-120");
+    tag->SetColor(red);
+    EXPECT_EQ(label->text(), "-120");
+    EXPECT_EQ(label->color(), red);
+    engine::Random::InitState(7);
+    const float u = engine::Random::value();
+    engine::Random::InitState(7);
+    tag->StartAnim();
+    const float rise = 0.8f + 0.7f * u;  // between the default 0.8 and 1.5
+    EXPECT_FLOAT_EQ(tag->moveOffset.y, rise);
+    EXPECT_EQ(go->transform()->position(), (engine::Vector3{2, 0, 0}));
+    struct Step {
+        int frames;  // of 0.1 s
+        float height;
+        float scale;
+        int calls;
+    };
+    // The default 1.5 s rise, and the end scale reached after 0.2 s.
+    // Frames that end at or past 1.5 s, in single precision, each call back.
+    auto callsAfter = [](int frames) {
+        int n = 0;
+        float t = 0;
+        for (int i = 0; i < frames; ++i)
+            if ((t += 0.1f) >= 1.5f) ++n;
+        return n;
+    };
+    const Step steps[] = {{1, rise / 15, 0.75f, 0},
+                          {1, rise * 2 / 15, 1, 0},
+                          {13, rise, 1, callsAfter(15)},
+                          {2, rise, 1, callsAfter(17)}};
+    for (const Step& st : steps) {
+        Frames(st.frames, 0.1f);
+        EXPECT_NEAR(go->transform()->position().y, st.height, 2e-3f);
+        EXPECT_NEAR(go->transform()->localScale().x, st.scale, 1e-5f);
+        EXPECT_EQ(calls, st.calls);
+    }
+    // The target gone: the callback every frame, nothing moves.
+    engine::DestroyImmediate(unit->gameObject());
+    Frames(2, 0.1f);
+    EXPECT_EQ(calls, callsAfter(17) + 2);
+    // Disabled: back to the start; with autoDestroy the component goes when it is done.
+    tag->SetEnabled(false);
+    EXPECT_EQ(tag->curTime, 0);
+    tag->followTarget = engine::GameObject::Create("other")->transform();
+    tag->autoDestroy = true;
+    tag->SetEnabled(true);
+    tag->StartAnim();
+    engine::Ref<HurtTag> ref(tag);
+    Frames(16, 0.1f);
+    EXPECT_FALSE(ref);
+    EXPECT_TRUE(go) << "the component goes, its object stays";
 }
 
 }  // namespace

@@ -50,11 +50,11 @@ TEST_F(BulletTest, FlightTimesAndLandingSteps) {
         float flight;
     };
     const Case cases[] = {
-        {30, 10, 3},   // moves while its flown time is below 3 s
-        {50, 1, 10},   // capped: the velocity comes from the capped time
-        {0, 10, 0},    // same point: lands in its first step
-        {0, 0, 0},     // no speed and no distance: lands, and no NaN on the way
-        {20, 0, 10},   // no speed: the longest flight
+        {30, 10, 3},  // moves while its flown time is below 3 s
+        {50, 1, 10},  // capped: the velocity comes from the capped time
+        {0, 10, 0},   // same point: lands in its first step
+        {0, 0, 0},    // no speed and no distance: lands, and no NaN on the way
+        {20, 0, 10},  // no speed: the longest flight
     };
     for (const Case& c : cases) {
         engine::Transform* from = Unit("from", {});

@@ -44,12 +44,12 @@ TEST_F(CombatTest, ACastBuildsItsActionsInOrderAndReportsEachHitAtItsStep) {
     engine::Transform* targets[] = {t1, t2};
     int destroyed = 0;
     int countAtDestroy = -1;
-    std::optional<std::string> id = skills->CastSkillGroup(
-        1, caster, nullptr, targets, {}, 0, Recorder(), Action([&] {
-            ++destroyed;
-            countAtDestroy = skills->SkillCount(1);
-        }),
-        true);
+    std::optional<std::string> id =
+        skills->CastSkillGroup(1, caster, nullptr, targets, {}, 0, Recorder(), Action([&] {
+                                   ++destroyed;
+                                   countAtDestroy = skills->SkillCount(1);
+                               }),
+                               true);
     ASSERT_TRUE(id);
     EXPECT_EQ(*id, "1");
     // The third entry has neither bullet nor hit effect: reported during the call.
@@ -77,7 +77,8 @@ TEST_F(CombatTest, ACastBuildsItsActionsInOrderAndReportsEachHitAtItsStep) {
     // Hit effects with a 0.12 s delay land in the third step, target by target.
     EXPECT_EQ(hits, (Hits{{0, "t1"}, {0, "t2"}, {3, "t1"}, {3, "t2"}}));
     Step(land2 - 3);
-    EXPECT_EQ(hits, (Hits{{0, "t1"}, {0, "t2"}, {3, "t1"}, {3, "t2"}, {land1, "t1"}, {land2, "t2"}}));
+    EXPECT_EQ(hits,
+              (Hits{{0, "t1"}, {0, "t2"}, {3, "t1"}, {3, "t2"}, {land1, "t1"}, {land2, "t2"}}));
     // The casting effect lives until the timeline stops (duration -1).
     Step(20);
     EXPECT_EQ(Shown("fx"), 1);
@@ -97,7 +98,8 @@ TEST_F(CombatTest, EmptyCastListsPreCastsAndHitGroups) {
     engine::Transform* t1 = Unit("t1", {0, 0, 1});
     engine::Transform* targets[] = {t1, nullptr};
     // No cast entries: one report per target, during the call, null entries included.
-    ASSERT_TRUE(skills->CastSkillGroup(2, caster, nullptr, targets, {}, 0, Recorder(), nullptr, true));
+    ASSERT_TRUE(
+        skills->CastSkillGroup(2, caster, nullptr, targets, {}, 0, Recorder(), nullptr, true));
     EXPECT_EQ(hits, (Hits{{0, "t1"}, {0, "<dead>"}}));
     hits.clear();
     // A pre-cast shows no hits and reports nothing, though the configuration has hits.
@@ -111,7 +113,8 @@ TEST_F(CombatTest, EmptyCastListsPreCastsAndHitGroups) {
     EXPECT_EQ(hits, (Hits{{82, "t1"}, {82, "t1"}})) << "two hit effects, each on its first run "
                                                        "with the argument's delay alone";
     // A missing or wrongly typed configuration: nothing.
-    EXPECT_FALSE(skills->CastSkillGroup(99, caster, nullptr, one, {}, 0, Recorder(), nullptr, true));
+    EXPECT_FALSE(
+        skills->CastSkillGroup(99, caster, nullptr, one, {}, 0, Recorder(), nullptr, true));
     EXPECT_FALSE(skills->CastSkill(7, caster, nullptr, t1, {}, 0, Recorder()));
     EXPECT_TRUE(log.Contains("is a EffectDisplayConfig, not a SkillDisplayConfig"));
     EXPECT_EQ(skills->GetEffectHangingPoint(10), 3);
@@ -193,7 +196,8 @@ TEST_F(CombatTest, AStoppedHitIsNeverReportedAndStopsInsideAStepWaitForTheNext) 
 
     // A callback that stops its own timeline: the other hit of the same step still lands.
     int reported = 0;
-    id = skills->CastSkillGroup(4, caster, nullptr, one, {}, 0, OnDamageCall([&](engine::Transform*) {
+    id = skills->CastSkillGroup(4, caster, nullptr, one, {}, 0,
+                                OnDamageCall([&](engine::Transform*) {
                                     ++reported;
                                     skills->StopSkill(*id);
                                 }),
@@ -206,8 +210,8 @@ TEST_F(CombatTest, CallbacksMayCastStopAndStepWithoutBreakingTheStep) {
     engine::Transform* caster = Unit("caster", {});
     engine::Transform* t = Unit("t", {});
     engine::Transform* one[] = {t};
-    std::optional<std::string> other = skills->CastSkillGroup(4, caster, nullptr, one, {}, 0,
-                                                              Recorder(), nullptr, true);
+    std::optional<std::string> other =
+        skills->CastSkillGroup(4, caster, nullptr, one, {}, 0, Recorder(), nullptr, true);
     std::vector<std::string> cast;
     auto chain = OnDamageCall([&](engine::Transform*) {
         // Cast, stop another, and try a nested step: the new timeline waits for the next

@@ -69,7 +69,8 @@ TEST_F(CombatTest, ThePreviewToolCastsFromItsButtons) {
     ASSERT_NE(engine::GameObject::Find("defender_1"), nullptr);
     EXPECT_EQ(engine::GameObject::Find("defender_1")->transform()->position(),
               (engine::Vector3{5, 0, 5}));
-    EXPECT_EQ(engine::GameObject::Find("hero")->transform()->position(), (engine::Vector3{0, 0, 3}));
+    EXPECT_EQ(engine::GameObject::Find("hero")->transform()->position(),
+              (engine::Vector3{0, 0, 3}));
     EXPECT_EQ(camera->transform()->position(), (engine::Vector3{-3.15f, 2, 0}));
     Frames(1);
     // Pause toggle, then the three casts under the skill's id.

@@ -172,9 +172,8 @@ class ObbChainTest : public GameManagerTest {
     void StartChain() {
         // The routine's third step runs the chain; its start is the reference time.
         main->StartRoutine(GameManager::GetInstance()->Start());
-        ASSERT_TRUE(RunUntil([] {
-            return SkillManager::GetInstance()->advancedTime() >= 0 && AudioManager::IsCreated();
-        }));
+        ASSERT_TRUE(RunUntil(
+            [] { return SkillManager::GetInstance() != nullptr && AudioManager::IsCreated(); }));
         chainStart = engine::Time::realtimeSinceStartup;
     }
 

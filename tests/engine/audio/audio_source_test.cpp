@@ -29,8 +29,10 @@ TEST_F(AudioSourceTest, AClipPlaysForItsLengthUnlessItLoops) {
         float time;
     };
     // Frames of 0.25 s over a 1 s clip.
-    const Case cases[] = {{false, 0.5f, true, 0.5f},  {false, 0.75f, true, 0.75f},
-                          {false, 1.0f, false, 0.0f}, {true, 1.0f, true, 0.0f},
+    const Case cases[] = {{false, 0.5f, true, 0.5f},
+                          {false, 0.75f, true, 0.75f},
+                          {false, 1.0f, false, 0.0f},
+                          {true, 1.0f, true, 0.0f},
                           {true, 1.25f, true, 0.25f}};
     for (const Case& c : cases) {
         AudioSource* s = Source();

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/application.h"
 #include "engine/imgui/gui.h"
 #include "engine/input/input.h"
-#include "engine/core/application.h"
 #include "engine/scene/game_object.h"
 #include "support/engine_fixture.h"
 
