@@ -5,6 +5,7 @@
 #include "client/content/resource_helper.h"
 #include "client/core/update_registration.h"
 #include "engine/assets/component_types.h"
+#include "engine/audio/audio_types.h"
 #include "engine/core/log.h"
 #include "engine/math/animation_curve.h"
 

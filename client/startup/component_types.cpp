@@ -8,8 +8,8 @@
 #include "client/platform/platform_bindings.h"
 #include "client/ui/ui_types.h"
 #include "client/units/units_types.h"
-#include "engine/audio/audio_types.h"
 #include "engine/anim/anim_types.h"
+#include "engine/audio/audio_types.h"
 #include "engine/physics/physics_types.h"
 #include "engine/render/render_types.h"
 

@@ -9,8 +9,8 @@
 #include "client/scripting/game_helper.h"
 #include "client/ui/table_view.h"
 #include "client/units/bezier_path.h"
-#include "engine/core/log.h"
 #include "engine/anim/legacy_animation.h"
+#include "engine/core/log.h"
 #include "engine/ui/canvas.h"
 
 namespace corva::ui {

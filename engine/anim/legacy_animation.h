@@ -27,6 +27,9 @@ struct AnimationState {
 
 class Animation : public Component {
   public:
+    Animation() = default;
+    // A copy (an instantiated template) has the same clips.
+    Animation(const Animation& o) : Component(), states_(o.states_) {}
     static constexpr std::string_view kTypeName = "Animation";
     std::string_view TypeName() const override { return kTypeName; }
 

@@ -8,6 +8,7 @@
 
 #include "client/audio/audio_manager.h"
 #include "client/core/scheduler_service.h"
+#include "engine/audio/audio_types.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
 #include "support/bundle_fixture.h"

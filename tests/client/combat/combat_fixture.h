@@ -10,6 +10,7 @@
 #include "client/combat/skill_effect_pool.h"
 #include "client/combat/skill_manager.h"
 #include "engine/anim/anim_types.h"
+#include "engine/audio/audio_types.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
 #include "support/bundle_fixture.h"

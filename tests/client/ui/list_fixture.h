@@ -8,7 +8,7 @@
 #include "client/ui/list_types.h"
 #include "client/ui/table_view.h"
 #include "client/ui/ui_client_fixture.h"
-#include "engine/render/render_types.h"
+#include "engine/anim/anim_types.h"
 
 namespace corva::testing {
 
@@ -17,7 +17,7 @@ class ListTest : public ClientUiTest {
     void SetUp() override {
         ClientUiTest::SetUp();
         ui::RegisterListTypes();
-        engine::RegisterRenderTypes();  // the legacy clip player of the clip intro
+        engine::RegisterAnimTypes();  // the legacy clip player of the clip intro
         ui::TableView::disableAllAnimatoin = false;
     }
     void TearDown() override {

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "client/ui/table_view.h"
+#include "engine/anim/legacy_animation.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/clips.h"
-#include "engine/anim/legacy_animation.h"
 #include "list_fixture.h"
 
 namespace corva::testing {
