@@ -46,6 +46,7 @@ void SetUpContent() {
     engine::Log::SetConsoleOutput(false);
     engine::MainThread::Set();
     engine::RegisterAnimTypes();
+    corva::RegisterAudioTypes();
     static corva::testing::FakeGameClient client;
     client.release = true;
     corva::GameClient::Set(&client);
@@ -215,9 +216,14 @@ BENCHMARK(BM_TemplatePoolGetRelease);
 void BM_AudioSweep200(benchmark::State& state) {
     SetUpContent();
     corva::AudioManager* audio = corva::AudioManager::GetInstance();
-    audio->Init();
-    audio->maxCountPerClip = 1000;
-    for (int i = 0; i < 200; ++i) audio->PlayAudio3D("Assets/Art/Bench/clip.ogg", {}, false, 0);
+    // The runner calls this once per run; the 200 sources keep sounding across runs.
+    static bool started = false;
+    if (!started) {
+        started = true;
+        audio->Init();
+        audio->maxCountPerClip = 1000;
+        for (int i = 0; i < 200; ++i) audio->PlayAudio3D("Assets/Art/Bench/clip.ogg", {}, false, 0);
+    }
     audio->Update();
     const long long before = bench::gAllocations.load();
     for (auto _ : state) audio->Update();

@@ -410,6 +410,12 @@ engine::AudioSource* AudioManager::PlayAudio3D(const std::string& path, engine::
         engine::GameObject* go =
             engine::GameObject::Instantiate(_sourcePrefab.get(), _transPool.get(), false);
         entry->source = go->GetComponent<engine::AudioSource>();
+        if (!entry->source) {
+            // The audio types were never registered, so the copy came without its source.
+            engine::Log::Error("PlayAudio3D: the positional source template has no AudioSource");
+            engine::DestroyImmediate(go);
+            return nullptr;
+        }
     }
     engine::AudioSource* s = entry->source.get();
     entry->path = path;
