@@ -72,6 +72,12 @@ void PostToMainThread(std::function<void()> action) {
 
 size_t DeliverNativeMessages() {
     (void)kRegistered;
+    // Most frames have nothing to deliver: no batch is made for them (an empty deque
+    // still allocates).
+    {
+        std::lock_guard lock(Lock());
+        if (Queue().empty()) return 0;
+    }
     std::deque<Item> batch;
     {
         std::lock_guard lock(Lock());

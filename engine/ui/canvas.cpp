@@ -97,11 +97,22 @@ void Canvas::UpdateRootLayout() {
 }
 
 void Canvas::ForceUpdateCanvases() {
-    for (const Ref<Canvas>& c : std::vector<Ref<Canvas>>(Canvases()))
+    // Rebuilds may enable or disable canvases and graphics, so each pass walks a copy; the
+    // copies reuse one buffer from frame to frame (a nested call takes a fresh one).
+    static std::vector<Ref<Canvas>> canvasScratch;
+    static std::vector<Ref<Graphic>> graphicScratch;
+    std::vector<Ref<Canvas>> canvases = std::move(canvasScratch);
+    canvases.assign(Canvases().begin(), Canvases().end());
+    for (const Ref<Canvas>& c : canvases)
         if (c && c->isActiveAndEnabled()) c->UpdateRootLayout();
-    for (const Ref<Graphic>& g : std::vector<Ref<Graphic>>(Graphic::enabledGraphics().begin(),
-                                                           Graphic::enabledGraphics().end()))
+    canvases.clear();
+    canvasScratch = std::move(canvases);
+    std::vector<Ref<Graphic>> graphics = std::move(graphicScratch);
+    graphics.assign(Graphic::enabledGraphics().begin(), Graphic::enabledGraphics().end());
+    for (const Ref<Graphic>& g : graphics)
         if (g && (g->verticesDirty() || g->materialDirty() || g->layoutDirty())) g->Rebuild();
+    graphics.clear();
+    graphicScratch = std::move(graphics);
 }
 
 Material& Canvas::GetDefaultCanvasMaterial() {
