@@ -133,8 +133,17 @@ bool SkillTimeLine::Check(float dt) {
     const bool stop = isStop;
     const bool turnBased = totalTime > 0;
     size_t done = 0;
-    for (size_t i = 0; i < casters.size(); ++i)
+    const size_t n = casters.size();
+    for (size_t i = 0; i < n; ++i) {
+        // Casters, their unit lists and their units lie apart on the heap: ask for them a
+        // few casters ahead, so a step over thousands of them waits less on memory.
+        if (i + 8 < n) __builtin_prefetch(casters[i + 8].get());
+        if (i + 4 < n && !casters[i + 4]->units.empty())
+            __builtin_prefetch(casters[i + 4]->units.data());
+        if (i + 2 < n && !casters[i + 2]->units.empty())
+            __builtin_prefetch(casters[i + 2]->units.front().get());
         if (casters[i]->Check(stop, dt) && (!turnBased || stop)) ++done;
+    }
     if (done == casters.size()) {
         if (!stop && isLoop)
             Reset();
