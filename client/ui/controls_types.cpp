@@ -2,6 +2,7 @@
 
 #include "client/ui/gray_groups.h"
 #include "client/ui/illegal_words.h"
+#include "client/ui/input_fields.h"
 #include "client/ui/slider_ex.h"
 #include "client/ui/toggles.h"
 #include "client/ui/ui_changers.h"
@@ -17,6 +18,7 @@ void RegisterControlTypes() {
     ComponentTypes::Register<UIGroupBase>();
     ComponentTypes::Register<UIChangerGroup>();
     ComponentTypes::Register<AnchoredPosChanger>();
+    ComponentTypes::Register<AnimatorChanger>();
     ComponentTypes::Register<ButtonExChanger>();
     ComponentTypes::Register<ColorChanger>();
     ComponentTypes::Register<GameObjectChanger>();
@@ -37,6 +39,10 @@ void RegisterControlTypes() {
     ComponentTypes::Register<ToggleGroupEx>();
     ComponentTypes::Register<ToggleTextEx>();
     ComponentTypes::Register<SliderEx>();
+    ComponentTypes::Register<InputFieldEx>();
+    ComponentTypes::Register<SuperInputField>();
+    ComponentTypes::Register<DropdownEx>();
+    ComponentTypes::Register<InputFieldScaler>();
 }
 
 namespace {
@@ -82,6 +88,8 @@ void BindControls(lua::Module& m) {
     lua::BindType<ToggleGroupEx>(m);
     lua::BindType<ToggleTextEx>(m);
     lua::BindType<SliderEx>(m);
+    lua::BindType<InputFieldEx>(m);
+    lua::BindType<DropdownEx>(m);
     IllegalWords::Bind(m);
 }
 

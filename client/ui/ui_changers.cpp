@@ -38,6 +38,11 @@ void AnchoredPosChanger::SetIndexValue() {
         if (t) t->SetAnchoredPosition(current());
 }
 
+void AnimatorChanger::SetIndexValue() {
+    for (auto& a : targets.Get(*this))
+        if (a) a->SetRuntimeAnimatorController(current().get());
+}
+
 void ButtonExChanger::ChangeToIndex(int idx, ResourceNode* node) {
     resNode = engine::Ref<ResourceNode>(node);
     ChangeToIndex(idx);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "client/content/resource_node.h"
+#include "engine/anim/animator.h"
+#include "engine/anim/animator_controller.h"
 #include "engine/core/log.h"
 #include "engine/math/color.h"
 #include "engine/math/vector.h"
@@ -172,6 +174,19 @@ class AnchoredPosChanger : public UIChanger<engine::Vector2> {
     }
     void SetIndexValue() override;
     TargetList<engine::RectTransform> targets;
+};
+
+class AnimatorChanger : public UIChanger<engine::Ref<engine::RuntimeAnimatorController>> {
+  public:
+    static constexpr std::string_view kTypeName = "AnimatorChanger";
+    std::string_view TypeName() const override { return kTypeName; }
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<UIChangerBase>();
+        d.Field("values", &AnimatorChanger::values);
+    }
+    void SetIndexValue() override;
+    TargetList<engine::Animator> targets;
 };
 
 // The button style presets by index; the sprites load through the changer's resource node.

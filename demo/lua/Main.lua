@@ -12,7 +12,7 @@ local GIVE_UP_AFTER = 15.0
 
 local state = { time = 0, frames = 0, timer = false, template = false, network = false, done = false,
                 button = nil, clicked = false, tapAt = 1.0, welcome = nil, typeAt = 0.3, typed = false,
-                listed = false }
+                listed = false, nameField = nil, masked = false }
 
 -- Localised texts by key, in the player's language (the demo has English only).
 local TEXTS = { demo_welcome = "Welcome, {0}!", demo_rank = "Commander" }
@@ -116,6 +116,28 @@ local function PlaceTabs(helper)
     Demo.Log(string.format("tab bar shows tab 1 (tab 0 dimmed to %.1f)", dimmed))
 end
 
+-- A name field that masks banned words whenever its text changes; the list is read and
+-- compiled on the worker, and the field is filled once it is ready.
+local function PlaceNameField()
+    if not IllegalWords.Load(LuaConst.luaResDir .. "/Demo/banned_words.txt") then
+        Demo.Fail("the banned-word list is missing")
+        return
+    end
+    state.nameField = GameObject("NameField"):AddComponent("InputFieldEx")
+end
+
+local function FillNameField()
+    local loaded = IllegalWords.loadState
+    if loaded == IllegalWords.LoadState.Failed then
+        state.nameField = nil
+        Demo.Fail("the banned-word list could not be loaded")
+    elseif loaded == IllegalWords.LoadState.Ready then
+        state.nameField.text = "you are bad"
+        state.masked = true
+        Demo.Log("name field shows: " .. state.nameField.text)
+    end
+end
+
 -- Click sounds reach the scripts through the hub.
 function PlayAudio2D(key)
     Demo.Log("click sound " .. key)
@@ -138,6 +160,7 @@ local function LoadTemplate()
     PlaceWelcome(helper)
     PlaceList(helper)
     PlaceTabs(helper)
+    PlaceNameField()
 end
 
 function Main()
@@ -160,7 +183,7 @@ function Main()
 end
 
 local function Finished()
-    return state.timer and state.template and state.clicked and state.typed and state.listed and Units.Done() and Combat.Done() and (not state.network or (Net.pings > 0 and Net.large and Net.chunked))
+    return state.timer and state.template and state.clicked and state.typed and state.listed and state.masked and Units.Done() and Combat.Done() and (not state.network or (Net.pings > 0 and Net.large and Net.chunked))
 end
 
 function Update(dt, udt)
@@ -180,15 +203,16 @@ function Update(dt, udt)
         state.typeAt = nil
         TypeWelcome()
     end
+    if state.nameField ~= nil and not state.masked then FillNameField() end
     if Finished() and state.time >= QUIT_AFTER then
         state.done = true
         Demo.Log(string.format("all round trips done after %d frames; quitting", state.frames))
         Demo.Quit()
     elseif state.time >= GIVE_UP_AFTER then
         state.done = true
-        Demo.Fail(string.format("gave up after %.0f s (timer %s, template %s, clicked %s, typed %s, listed %s, pings %d, large %s, chunked %s)",
+        Demo.Fail(string.format("gave up after %.0f s (timer %s, template %s, clicked %s, typed %s, listed %s, masked %s, pings %d, large %s, chunked %s)",
             state.time, tostring(state.timer), tostring(state.template), tostring(state.clicked),
-            tostring(state.typed), tostring(state.listed), Net.pings,
+            tostring(state.typed), tostring(state.listed), tostring(state.masked), Net.pings,
             tostring(Net.large), tostring(Net.chunked)))
         Demo.Quit()
     end
