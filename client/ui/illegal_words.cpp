@@ -1,5 +1,9 @@
 #include "client/ui/illegal_words.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <deque>
@@ -167,46 +171,72 @@ IllegalWords::TrieNodeEx* IllegalWords::TrieNodeEx::Find(char16_t c) const {
 // ---- the matcher ----
 
 // The finished states packed for scanning: each state is a run of 32-bit words in one arena
-// (its key range, flags, its words' lengths, then its edges), so a step touches one place.
-// Edges are a table over the key range when that is dense, else sorted (unit, next) pairs.
-// A state is known by its offset; 0 is no state.
+// (its key range, flags, where its words' lengths are, then its edges), so a step touches
+// one place. Edges are a table over the key range when that is dense, else sorted units
+// (compared eight at a time) followed by their next states. The start state is a table over
+// every unit. An edge's value is the next state's offset with the next state's end flag on
+// top, so a scan learns of a match without touching the state. A missing edge (0) falls
+// back to the start state's table, which holds the edges of every failure chain's end.
 struct IllegalWords::_IllegalWords::Automaton {
     static constexpr uint32_t kEnd = 1u << 31;
     static constexpr uint32_t kDense = 1u << 30;
     static constexpr uint32_t kCount = kDense - 1;
+    static constexpr uint32_t kOffset = kEnd - 1;
     std::vector<uint32_t> arena;
     // The lengths of the words ending at each End state, longest first.
     std::vector<uint32_t> lengths;
-    // _first: the state reached from the start by one unit.
-    std::vector<uint32_t> first;
+    // The start state's edges: arena + kRoot + 4.
+    static constexpr uint32_t kRoot = 0;
     size_t states = 0;
     size_t edges = 0;
+    size_t maxWord = 0;
+    struct Hit {
+        uint32_t at;
+        uint32_t state;
+    };
+    static constexpr size_t kChains = 4;
+    void FindEnds(std::u16string_view t, std::vector<Hit>& hits) const;
 
-    bool End(uint32_t s) const { return (arena[s + 1] & kEnd) != 0; }
+    static bool End(uint32_t s) { return (s & kEnd) != 0; }
+    const uint32_t* State(uint32_t s) const { return arena.data() + (s & kOffset); }
     uint32_t Step(uint32_t s, char16_t c) const {
-        if (s != 0) {
-            const uint32_t* a = arena.data() + s;
-            const uint32_t range = a[0];
-            if (c >= (range & 0xFFFF) && c <= (range >> 16)) {
-                const uint32_t info = a[1];
-                const uint32_t* e = a + 4;
-                if (info & kDense) {
-                    if (uint32_t n = e[c - (range & 0xFFFF)]) return n;
-                } else {
-                    uint32_t lo = 0, hi = info & kCount;
-                    while (lo < hi) {
-                        const uint32_t mid = (lo + hi) / 2;
-                        if (e[2 * mid] < c)
-                            lo = mid + 1;
-                        else
-                            hi = mid;
-                    }
-                    if (lo < (info & kCount) && e[2 * lo] == c) return e[2 * lo + 1];
+        const uint32_t* a = State(s);
+        const uint32_t range = a[0];
+        const uint32_t info = a[1];
+        const uint32_t idx = static_cast<uint32_t>(c) - (range & 0xFFFF);
+        const bool in = idx <= (range >> 16);
+        uint32_t v;
+        // Without branches on the key: the loads of interleaved scans overlap.
+        const uint32_t inMask = 0u - static_cast<uint32_t>(in);
+        const uint32_t start = arena[kRoot + 4 + c];
+        if (info & kDense) {
+            v = a[4 + (idx & inMask)] & inMask;
+        } else {
+            const uint32_t n = info & kCount;
+            const auto* keys = reinterpret_cast<const uint16_t*>(a + 4);
+            uint32_t at = n;
+#if defined(__SSE2__)
+            const __m128i needle = _mm_set1_epi16(static_cast<short>(c));
+            for (uint32_t b = 0; b < n; b += 8) {
+                const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + b));
+                const uint32_t m =
+                    static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(k, needle)));
+                if (m) {
+                    at = b + (static_cast<uint32_t>(__builtin_ctz(m)) >> 1);
+                    break;
                 }
             }
+#else
+            for (uint32_t k = 0; k < n; ++k)
+                if (keys[k] == c) {
+                    at = k;
+                    break;
+                }
+#endif
+            const uint32_t* values = a + 4 + ((n + 7) / 8) * 4;
+            v = at < n ? values[at] : 0;
         }
-        // No edge of its own or inherited: start again from the first unit.
-        return first[c];
+        return v | (start & (0u - static_cast<uint32_t>(v == 0)));
     }
     void Pack(const std::vector<TrieNodeEx>& states, const std::vector<std::u16string>& words,
               const std::vector<std::pair<char16_t, size_t>>& firstEdges);
@@ -220,36 +250,52 @@ void IllegalWords::_IllegalWords::Automaton::Pack(
     auto dense = [](const TrieNodeEx& n) {
         return !n.keys().empty() && n.maxflag - n.minflag + 1 <= 2 * n.keys().size() + 8;
     };
-    size_t at = 1;  // offset 0 stands for no state
-    for (size_t i = 0; i < nodes.size(); ++i) {
+    auto sparseWords = [](size_t n) { return ((n + 7) / 8) * 4 + n; };
+    size_t at = 4 + 65536;  // the start state first
+    edges = nodes.empty() ? 0 : nodes[0].keys().size();
+    for (size_t i = 1; i < nodes.size(); ++i) {
         const TrieNodeEx& n = nodes[i];
         offset[i] = static_cast<uint32_t>(at);
-        at += 4 + (dense(n) ? n.maxflag - n.minflag + 1 : 2 * n.keys().size());
+        at += 4 + (dense(n) ? n.maxflag - n.minflag + 1 : sparseWords(n.keys().size()));
         edges += n.keys().size();
     }
-    if (at > 0xFFFFFFFFu) throw std::length_error("the banned-word list is too large");
+    if (at > kOffset) throw std::length_error("the banned-word list is too large");
     arena.assign(at, 0);
-    auto index = [&](const TrieNodeEx* n) { return offset[static_cast<size_t>(n - nodes.data())]; };
-    for (size_t i = 0; i < nodes.size(); ++i) {
+    auto ref = [&](const TrieNodeEx* n) {
+        const auto i = static_cast<size_t>(n - nodes.data());
+        return offset[i] | (n->End ? kEnd : 0);
+    };
+    for (size_t i = 1; i < nodes.size(); ++i) {
         const TrieNodeEx& n = nodes[i];
         uint32_t* a = arena.data() + offset[i];
         const auto& keys = n.keys();
-        a[0] = keys.empty() ? 0xFFFFu : (n.minflag | (n.maxflag << 16));
-        a[1] = static_cast<uint32_t>(keys.size()) | (n.End ? kEnd : 0) | (dense(n) ? kDense : 0);
+        const bool d = dense(n);
+        // No keys: a range no unit falls in.
+        a[0] = keys.empty() ? 0xFFFFu : (n.minflag | ((n.maxflag - n.minflag) << 16));
+        a[1] = static_cast<uint32_t>(keys.size()) | (n.End ? kEnd : 0) | (d ? kDense : 0);
         a[2] = static_cast<uint32_t>(lengths.size());
         a[3] = static_cast<uint32_t>(n.Results.size());
-        for (int w : n.Results)
-            lengths.push_back(static_cast<uint32_t>(words[static_cast<size_t>(w)].size()));
+        for (int w : n.Results) {
+            const size_t len = words[static_cast<size_t>(w)].size();
+            maxWord = std::max(maxWord, len);
+            lengths.push_back(static_cast<uint32_t>(len));
+        }
         uint32_t* e = a + 4;
-        for (size_t k = 0; k < keys.size(); ++k) {
-            if (dense(n))
-                e[keys[k] - n.minflag] = index(n.values()[k]);
-            else
-                e[2 * k] = keys[k], e[2 * k + 1] = index(n.values()[k]);
+        if (d) {
+            for (size_t k = 0; k < keys.size(); ++k) e[keys[k] - n.minflag] = ref(n.values()[k]);
+        } else {
+            auto* u = reinterpret_cast<uint16_t*>(e);
+            const size_t padded = ((keys.size() + 7) / 8) * 8;
+            for (size_t k = 0; k < padded; ++k) u[k] = keys[k < keys.size() ? k : keys.size() - 1];
+            uint32_t* values = e + padded / 2;
+            for (size_t k = 0; k < keys.size(); ++k) values[k] = ref(n.values()[k]);
         }
     }
-    first.assign(65536, 0);
-    for (auto [c, i] : firstEdges) first[c] = offset[i];
+    // The start state: every unit, missing ones back to itself.
+    arena[kRoot + 0] = 0xFFFFu << 16;
+    arena[kRoot + 1] = 65536 | kDense;
+    for (size_t c = 0; c < 65536; ++c) arena[kRoot + 4 + c] = kRoot | 0;
+    for (auto [c, i] : firstEdges) arena[kRoot + 4 + c] = ref(&nodes[i]);
 }
 
 namespace {
@@ -388,14 +434,15 @@ bool IllegalWords::_IllegalWords::ReplaceInPlace(std::u16string& work, char16_t 
     const Automaton* a = automaton_.load(std::memory_order_acquire);
     if (!a) return false;
     const size_t n = work.size();
+    thread_local std::vector<Automaton::Hit> hits;
+    a->FindEnds(work, hits);
     bool masked = false;
-    uint32_t state = 0;
-    for (size_t i = 0; i < n; ++i) {
-        state = a->Step(state, work[i]);
-        if (!state || !a->End(state)) continue;
+    for (const Automaton::Hit& h : hits) {
+        const size_t i = h.at;
+        const uint32_t state = h.state;
         // Longest first; the first word that may stand here is masked.
-        const uint32_t* lens = a->lengths.data() + a->arena[state + 2];
-        for (uint32_t r = 0; r < a->arena[state + 3]; ++r) {
+        const uint32_t* lens = a->lengths.data() + a->State(state)[2];
+        for (uint32_t r = 0; r < a->State(state)[3]; ++r) {
             const size_t len = lens[r];
             const size_t start = i + 1 - len;
             if (IsAsciiLetter(work[start])) {
@@ -410,6 +457,48 @@ bool IllegalWords::_IllegalWords::ReplaceInPlace(std::u16string& work, char16_t 
         }
     }
     return masked;
+}
+
+void IllegalWords::_IllegalWords::Automaton::FindEnds(std::u16string_view t,
+                                                      std::vector<Hit>& hits) const {
+    hits.clear();
+    const size_t n = t.size();
+    const size_t warm = maxWord > 0 ? maxWord - 1 : 0;
+    constexpr size_t K = kChains;
+    if (n < K * (2 * warm + 256)) {
+        uint32_t s = kRoot;
+        for (size_t i = 0; i < n; ++i) {
+            s = Step(s, t[i]);
+            if (End(s)) hits.push_back({static_cast<uint32_t>(i), s});
+        }
+        return;
+    }
+    thread_local std::vector<Hit> per[K];
+    const size_t piece = n / K;
+    size_t pos[K], stop[K], first[K];
+    uint32_t st[K] = {kRoot, kRoot, kRoot, kRoot};
+    for (size_t j = 0; j < K; ++j) {
+        first[j] = j * piece;
+        pos[j] = j == 0 ? 0 : first[j] - warm;
+        stop[j] = j + 1 == K ? n : (j + 1) * piece;
+        per[j].clear();
+    }
+    size_t rounds = stop[0] - pos[0];
+    for (size_t j = 1; j < K; ++j) rounds = std::min(rounds, stop[j] - pos[j]);
+    for (size_t r = 0; r < rounds; ++r) {
+        for (size_t j = 0; j < K; ++j) {
+            const size_t i = pos[j] + r;
+            st[j] = Step(st[j], t[i]);
+            if (End(st[j]) && i >= first[j]) per[j].push_back({static_cast<uint32_t>(i), st[j]});
+        }
+    }
+    for (size_t j = 0; j < K; ++j) {
+        for (size_t i = pos[j] + rounds; i < stop[j]; ++i) {
+            st[j] = Step(st[j], t[i]);
+            if (End(st[j]) && i >= first[j]) per[j].push_back({static_cast<uint32_t>(i), st[j]});
+        }
+        hits.insert(hits.end(), per[j].begin(), per[j].end());
+    }
 }
 
 bool IllegalWords::_IllegalWords::ReplaceUtf8(std::string_view text, char16_t replaceChar,
@@ -431,10 +520,10 @@ std::u16string IllegalWords::_IllegalWords::Replace(std::u16string_view text, ch
 bool IllegalWords::_IllegalWords::ContainsAny(std::u16string_view text) const {
     const Automaton* a = automaton_.load(std::memory_order_acquire);
     if (!a) return false;
-    uint32_t state = 0;
+    uint32_t state = Automaton::kRoot;
     for (char16_t c : text) {
         state = a->Step(state, c);
-        if (state && a->End(state)) return true;
+        if (Automaton::End(state)) return true;
     }
     return false;
 }
@@ -442,11 +531,11 @@ bool IllegalWords::_IllegalWords::ContainsAny(std::u16string_view text) const {
 bool IllegalWords::_IllegalWords::ContainsAnyUtf8(std::string_view text) const {
     const Automaton* a = automaton_.load(std::memory_order_acquire);
     if (!a) return false;
-    uint32_t state = 0;
+    uint32_t state = Automaton::kRoot;
     bool found = false;
     ForEachUnit(text, [&](char16_t c) {
         state = a->Step(state, c);
-        found = state && a->End(state);
+        found = Automaton::End(state);
         return !found;
     });
     return found;

@@ -124,6 +124,35 @@ TEST_F(IllegalWordsTest, StatesCarryTheirSuffixWordsLongestFirst) {
     EXPECT_EQ(d.Replace(u"1", u'*'), u"1");
 }
 
+TEST_F(IllegalWordsTest, LongTextsMaskTheSameWhereverTheScanSplitsThem) {
+    // Long texts are scanned in interleaved pieces; a word across a piece's edge, also the
+    // longest one, is found as in a short text.
+    IllegalWords::_IllegalWords m;
+    const std::u16string longest = u"甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉";
+    m.SetKeywords({u"一二三", longest, u"bad"});
+    const size_t n = 4000;
+    for (const std::u16string& w : {std::u16string(u"一二三"), longest}) {
+        for (size_t piece = 1; piece < 4; ++piece) {
+            for (int d = -static_cast<int>(w.size()); d <= 1; ++d) {
+                std::u16string text(n, u'x');
+                const size_t at = piece * (n / 4) + static_cast<size_t>(d);
+                text.replace(at, w.size(), w);
+                std::u16string want = text;
+                want.replace(at, w.size(), std::u16string(w.size(), u'*'));
+                EXPECT_EQ(m.Replace(text, u'*'), want) << "piece " << piece << " offset " << d;
+                EXPECT_TRUE(m.ContainsAny(text));
+            }
+        }
+    }
+    // The boundary rule across an edge: "bad" stands alone only between spaces.
+    std::u16string text(n, u' ');
+    text.replace(n / 2 - 1, 3, u"bad");
+    text.replace(n / 4 - 2, 4, u"xbad");
+    std::u16string want = text;
+    want.replace(n / 2 - 1, 3, u"***");
+    EXPECT_EQ(m.Replace(text, u'*'), want);
+}
+
 TEST_F(IllegalWordsTest, BeforeTheListIsBuiltTextsPassAndTheStateTellsWhy) {
     EXPECT_EQ(IllegalWords::loadState(), IllegalWords::LoadState::None);
     EXPECT_EQ(IllegalWords::Replace("bad", u'*'), "bad");
