@@ -176,7 +176,11 @@ TEST_F(IllegalWordsTest, AFailedLoadIsLoggedReportedAndMayBeRetried) {
     ASSERT_TRUE(IllegalWords::Load(path));
     WaitForList();
     EXPECT_EQ(IllegalWords::loadState(), IllegalWords::LoadState::Failed);
-    Frames(1, 0.02f);
+    // The state is set before the worker hands the failure back, which may take a moment.
+    for (int i = 0; i < 2000 && !log.Contains("Exception Async Call :"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Frames(1, 0.02f);
+    }
     EXPECT_TRUE(log.Contains("Exception Async Call :"));
     EXPECT_EQ(IllegalWords::Replace("bad", u'*'), "bad");
     engine::FileFaults::Clear();
