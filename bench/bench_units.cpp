@@ -7,9 +7,14 @@
 //
 // 1,000 animators updating, each in a looping 1 s state with two state behaviours and two
 // clip events, against the same animators with neither: the cost of behaviours and events.
+//
+// The soldiers' curve evaluated at 2, 8 and 64 keys against a piecewise-linear lookup over
+// the same keys.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -18,6 +23,7 @@
 #include "engine/anim/animator.h"
 #include "engine/assets/asset.h"
 #include "engine/core/log.h"
+#include "engine/math/animation_curve.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
 
@@ -119,5 +125,48 @@ void BM_AnimatorsBare(benchmark::State& state) {
     Animators(state, false);
 }
 BENCHMARK(BM_AnimatorsBare);
+
+// The soldiers' shared curve evaluated at 2, 8 and 64 keys, against a piecewise-linear
+// lookup over the same keys (the same binary search, a lerp instead of the Hermite).
+std::vector<engine::Keyframe> CurveKeys(int n) {
+    std::vector<engine::Keyframe> keys;
+    for (int i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(n - 1);
+        keys.push_back({t, std::sin(t * 3.0f), 0.5f, -0.5f});
+    }
+    return keys;
+}
+
+template <class Eval>
+void CurveLoop(benchmark::State& state, Eval eval) {
+    float t = 0, sum = 0;
+    for (auto _ : state) {
+        sum += eval(t);
+        t += 0.0137f;
+        if (t > 1) t -= 1;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_CurveEvaluate(benchmark::State& state) {
+    const engine::AnimationCurve curve(CurveKeys(static_cast<int>(state.range(0))));
+    CurveLoop(state, [&](float t) { return curve.Evaluate(t); });
+}
+BENCHMARK(BM_CurveEvaluate)->Arg(2)->Arg(8)->Arg(64);
+
+void BM_LinearLookup(benchmark::State& state) {
+    const std::vector<engine::Keyframe> keys = CurveKeys(static_cast<int>(state.range(0)));
+    CurveLoop(state, [&](float t) {
+        if (t <= keys.front().time) return keys.front().value;
+        if (t >= keys.back().time) return keys.back().value;
+        auto hi = std::upper_bound(keys.begin(), keys.end(), t,
+                                   [](float x, const engine::Keyframe& k) { return x < k.time; });
+        const engine::Keyframe& a = *(hi - 1);
+        const engine::Keyframe& b = *hi;
+        return a.value + (b.value - a.value) * (t - a.time) / (b.time - a.time);
+    });
+}
+BENCHMARK(BM_LinearLookup)->Arg(2)->Arg(8)->Arg(64);
 
 }  // namespace

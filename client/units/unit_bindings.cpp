@@ -1,5 +1,5 @@
 // The scripts' view of the unit classes that are not components: the controllers, the
-// sequence sets, the event registry and the animator parameter names.
+// sequence sets, the event registry, the animator parameter names and the soldiers' moves.
 
 #include "client/scripting/game_helper.h"
 #include "client/units/animation_events.h"
@@ -10,6 +10,7 @@
 #include "client/units/obj_controller.h"
 #include "client/units/random_sequence.h"
 #include "client/units/script_callback.h"
+#include "client/units/soldier_controller.h"
 #include "client/units/step_driven.h"
 #include "lua/binder.h"
 
@@ -125,6 +126,36 @@ void RoleController::Bind(lua::Module& m) {
         .Method("SetRandomSequence", &C::SetRandomSequence)
         .Method("SetRandomSequenceAttack", &C::SetRandomSequenceAttack)
         .Method("SetRandomSequenceIdle", &C::SetRandomSequenceIdle);
+}
+
+void SoldierController::Bind(lua::Module& m) {
+    using S = SoldierController;
+    using T = S::MoveTarget;
+    lua::Class<T>(m, "SoldierController.MoveTarget")
+        .Field("position", &T::position)
+        .Field("animation", &T::animation)
+        .Field("moveType", &T::moveType)
+        .Field("speed", &T::speed);
+    lua::Class<S>(m, "SoldierController")
+        .Base<RoleController>()
+        .Ctor<>()
+        .Enum("MoveType", {{"Normal", S::MoveType::Normal}, {"Curve", S::MoveType::Curve}})
+        .Field("startPosition", &S::startPosition)
+        .Field("curveMovePencent", &S::curveMovePencent)
+        .Field("yRotation", &S::yRotation)
+        .Property("curentTarget", [](const S& s) { return s.curentTarget; })
+        .Static("LoadCurve", &S::LoadCurve)
+        .Static("SetCurve", &S::SetCurve)
+        .Method("PushTargetPosition", &S::PushTargetPosition)
+        .Method("PopTargetPosition", &S::PopTargetPosition)
+        .Method("ClearMoveTargets", &S::ClearMoveTargets)
+        .Method("IsShapeMoving", &S::IsShapeMoving)
+        .Method("UpdateShapeMove", &S::UpdateShapeMove)
+        .Method("MoveTo", static_cast<void (S::*)(engine::Vector3, bool)>(&S::MoveTo))
+        .Method("OnStart", &S::OnStart)
+        .Method("SetSortingOrder", &S::SetSortingOrder)
+        .Method("InstantMoveTo", &S::InstantMoveTo)
+        .Method("OnDestroy", &S::OnDestroy);
 }
 
 }  // namespace corva

@@ -5,6 +5,7 @@
 #include "client/units/movement_types.h"
 #include "client/units/obj_controller.h"
 #include "client/units/random_sequence.h"
+#include "client/units/soldier_controller.h"
 
 namespace corva {
 
@@ -15,6 +16,7 @@ void ResetUnitsState() {
     RandomSequenceManager::Clear();
     ObjController::stoppingDistance = ObjController::kDefaultStoppingDistance;
     ObjController::stopSkill = nullptr;
+    SoldierController::sCurve.reset();
 }
 
 }  // namespace corva

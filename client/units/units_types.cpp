@@ -17,6 +17,7 @@
 #include "client/units/movement_types.h"
 #include "client/units/obj_controller.h"
 #include "client/units/random_sequence.h"
+#include "client/units/soldier_controller.h"
 #include "client/units/step_driven.h"
 #include "engine/anim/anim_assets.h"
 #include "engine/assets/component_types.h"
@@ -71,6 +72,7 @@ void RegisterUnitsTypes() {
     engine::ComponentTypes::Register<AnimationTrigger>();
     engine::ComponentTypes::Register<AutoDestroyer>();
     engine::ComponentTypes::Register<AutoRotate>();
+    engine::ComponentTypes::Register<CurveContainer>();
 }
 
 void BindUnitsTypes(lua::Module& m) {
@@ -112,6 +114,8 @@ void BindUnitsTypes(lua::Module& m) {
     lua::BindType<ModelBaseParam>(m);
     ModelController::Bind(m);
     RoleController::Bind(m);
+    lua::BindType<CurveContainer>(m);
+    SoldierController::Bind(m);
     lua::BindType<RoleControl>(m);
     lua::BindType<TextureAnimInfo>(m);
     lua::BindType<BoneAnimController>(m);

@@ -64,6 +64,13 @@ TEST_F(UnitBindingsTest, TheFixtureScriptCallsEveryBoundMemberOnce) {
     AnimatorOn(model, ctl);
     auto* speeds = model->AddComponent<ModelBaseMoveSpeed>();
     speeds->value = 1;
+    // A soldier: a sprite with the animator, and its troop's heading node.
+    auto* soldier = engine::GameObject::Create("soldier");
+    auto* soldierSprite = engine::GameObject::Create("sprite");
+    soldierSprite->transform()->SetParent(soldier->transform());
+    soldierSprite->AddComponent<engine::SpriteRenderer>();
+    AnimatorOn(soldierSprite, ctl);
+    auto* heading = engine::GameObject::Create("heading");
     // Decorations and effects.
     auto* fx = engine::GameObject::Create("fx");
     fx->AddComponent<engine::ParticleSystem>();
@@ -79,6 +86,8 @@ TEST_F(UnitBindingsTest, TheFixtureScriptCallsEveryBoundMemberOnce) {
     lua->SetGlobal("sprite", sprite);
     lua->SetGlobal("model", model);
     lua->SetGlobal("fx", fx);
+    lua->SetGlobal("soldierGo", soldier);
+    lua->SetGlobal("heading", heading);
     std::ifstream in(std::string(CORVA_FIXTURES) + "/units/bindings.lua");
     std::stringstream code;
     code << in.rdbuf();

@@ -8,6 +8,7 @@
 #include "client/units/animation_events.h"
 #include "client/units/baked_animation.h"
 #include "client/units/model_role_controllers.h"
+#include "client/units/soldier_controller.h"
 #include "client/units/step_driven.h"
 #include "client/units/units_types.h"
 #include "engine/anim/anim_types.h"
@@ -122,6 +123,38 @@ TEST_F(UnitTemplatesTest, ABadFieldIsReportedByNameAndTheOthersAreStillRead) {
     EXPECT_FLOAT_EQ(t->GetComponent<AutoDestroyer>()->lifeTime, 0);
     EXPECT_TRUE(log.Contains("'moveType'"));
     EXPECT_TRUE(log.Contains("'lifeTime'"));
+}
+
+TEST_F(UnitTemplatesTest, TheSoldiersCurveIsReadFromItsKeysAndABadKeyKeepsTheCurve) {
+    engine::LogCapture log;
+    GameObject* t = Load(R"({"name": "Curve", "components": [
+        {"type": "CurveContainer", "xSpeed": 2,
+         "curve": [{"time": 1, "value": 0}, {"time": 0, "value": 0},
+                   {"time": 0.5, "value": 0.5, "inTangent": 0, "outTangent": 0}]}]})"_json);
+    ASSERT_NE(t, nullptr);
+    auto* c = t->GetComponent<CurveContainer>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_FLOAT_EQ(c->xSpeed, 2);
+    ASSERT_EQ(c->curve.length(), 3);
+    EXPECT_FLOAT_EQ(c->curve.Evaluate(0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(c->curve.Evaluate(0.25f), 0.25f);  // smoothstep halfway up: 0.5 * 0.5
+    SoldierController::SetCurve(GameObject::Instantiate(t));
+    ASSERT_TRUE(SoldierController::sCurve.has_value());
+    EXPECT_FLOAT_EQ(SoldierController::sCurve->Evaluate(0.5f), 0.5f) << "the copy keeps the keys";
+
+    for (const char* bad : {R"("flat")", R"([{"time": 0}])", R"([{"time": 0, "value": "x"}])",
+                            R"([{"time": 0, "value": 1e300}])"}) {
+        SCOPED_TRACE(bad);
+        GameObject* b = Load(json{{"name", "Bad"},
+                                  {"components", json::array({{{"type", "CurveContainer"},
+                                                               {"xSpeed", 3},
+                                                               {"curve", json::parse(bad)}}})}});
+        ASSERT_NE(b, nullptr);
+        auto* bc = b->GetComponent<CurveContainer>();
+        EXPECT_EQ(bc->curve.length(), 0);
+        EXPECT_FLOAT_EQ(bc->xSpeed, 3);
+        EXPECT_TRUE(log.Contains("'curve'"));
+    }
 }
 
 }  // namespace
