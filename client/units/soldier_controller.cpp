@@ -6,38 +6,12 @@
 #include <vector>
 
 #include "client/content/resource_helper.h"
-#include "engine/assets/template_value.h"
 #include "engine/core/time.h"
 #include "engine/scene/game_object.h"
 
 namespace corva {
 
 using engine::Vector3;
-
-engine::AnimationCurve CurveContainer::ReadCurve(const nlohmann::json& keys) {
-    using engine::TemplateValueError;
-    if (!keys.is_array()) throw TemplateValueError("'curve': an array of keys expected");
-    std::vector<engine::Keyframe> out;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const nlohmann::json& k = keys[i];
-        const std::string where = "'curve' [" + std::to_string(i) + "]: ";
-        if (!k.is_object()) throw TemplateValueError(where + "an object expected");
-        auto number = [&](const char* name, bool required) {
-            auto it = k.find(name);
-            if (it == k.end()) {
-                if (required) throw TemplateValueError(where + "'" + name + "' missing");
-                return 0.0f;
-            }
-            const double v = it->is_number() ? it->get<double>() : NAN;
-            if (!(std::fabs(v) <= std::numeric_limits<float>::max()))
-                throw TemplateValueError(where + "'" + name + "': a finite number expected");
-            return static_cast<float>(v);
-        };
-        out.push_back({number("time", true), number("value", true), number("inTangent", false),
-                       number("outTangent", false)});
-    }
-    return engine::AnimationCurve(out);
-}
 
 SoldierController::~SoldierController() {
     if (moveTweener) moveTweener.Kill();

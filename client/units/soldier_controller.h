@@ -2,15 +2,12 @@
 // A 2D sprite unit inside a troop: a queue of moves in the troop's frame, walked straight or
 // along a sideways bulge shaped by one shared curve, and a short jump tween. Main thread only.
 
-#include <nlohmann/json.hpp>
-
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "client/units/model_role_controllers.h"
-#include "engine/assets/template_fields.h"
 #include "engine/math/animation_curve.h"
 #include "engine/tween/tween.h"
 
@@ -20,8 +17,8 @@ class Module;
 
 namespace corva {
 
-// Authored on a template: the soldiers' shared sideways curve. Stored: "curve" as
-// [{"time", "value", "inTangent", "outTangent"}, ...] (tangents default to 0), "xSpeed".
+// Authored on a template: the soldiers' shared sideways curve. Stored: "curve" (keys
+// [time, value] or [time, value, inTangent, outTangent]) and "xSpeed".
 class CurveContainer : public engine::Component {
   public:
     static constexpr std::string_view kTypeName = "CurveContainer";
@@ -30,16 +27,11 @@ class CurveContainer : public engine::Component {
     engine::AnimationCurve curve;
     float xSpeed = 0;
 
-    // The keys of a stored curve; throws engine::TemplateValueError naming the bad key.
-    static engine::AnimationCurve ReadCurve(const nlohmann::json& keys);
-
     template <class D>
     static void Describe(D& d) {
         d.template Base<engine::Component>();
+        d.Stored("curve", &CurveContainer::curve);
         d.Field("xSpeed", &CurveContainer::xSpeed);
-        d.Read([](CurveContainer& c, const nlohmann::json& f, engine::TemplateContext&) {
-            if (auto it = f.find("curve"); it != f.end()) c.curve = ReadCurve(*it);
-        });
     }
 };
 

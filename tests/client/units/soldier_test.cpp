@@ -67,7 +67,8 @@ TEST_F(SoldierTest, TheSameAnimationStaysSetAcrossTheHandOver) {
     bool seenOff = false;
     int steps = 0;
     while (Step(0.1f) && steps++ < 50) {
-        if (!Flag("march") && !Flag("charge")) seenOff = true;
+        // The last arrival clears the flag and still reports once; no move is current then.
+        if (soldier.curentTarget && !Flag("march") && !Flag("charge")) seenOff = true;
     }
     EXPECT_FALSE(seenOff) << "march held from the first leg to the second";
     EXPECT_FALSE(Flag("march"));

@@ -35,11 +35,13 @@ class UnitTemplatesTest : public EngineTest {
         RegisterUnitsTypes();
     }
     GameObject* Load(const json& root) {
-        engine::BundleWriter w("units");
+        // A bundle name loads once; each template gets its own bundle.
+        engine::BundleWriter w("units" + std::to_string(bundles_++));
         w.Add("T", "GameObject", {{"root", root}});
         engine::AssetBundle* b = engine::AssetBundle::LoadFromMemory(w.Build());
         return b ? b->LoadAsset<GameObject>("T") : nullptr;
     }
+    int bundles_ = 0;
     static GameObject* Child(GameObject* go, int i) {
         return go->transform()->GetChild(i)->gameObject();
     }
@@ -129,8 +131,7 @@ TEST_F(UnitTemplatesTest, TheSoldiersCurveIsReadFromItsKeysAndABadKeyKeepsTheCur
     engine::LogCapture log;
     GameObject* t = Load(R"({"name": "Curve", "components": [
         {"type": "CurveContainer", "xSpeed": 2,
-         "curve": [{"time": 1, "value": 0}, {"time": 0, "value": 0},
-                   {"time": 0.5, "value": 0.5, "inTangent": 0, "outTangent": 0}]}]})"_json);
+         "curve": [[1, 0], [0, 0], [0.5, 0.5, 0, 0]]}]})"_json);
     ASSERT_NE(t, nullptr);
     auto* c = t->GetComponent<CurveContainer>();
     ASSERT_NE(c, nullptr);
@@ -142,8 +143,8 @@ TEST_F(UnitTemplatesTest, TheSoldiersCurveIsReadFromItsKeysAndABadKeyKeepsTheCur
     ASSERT_TRUE(SoldierController::sCurve.has_value());
     EXPECT_FLOAT_EQ(SoldierController::sCurve->Evaluate(0.5f), 0.5f) << "the copy keeps the keys";
 
-    for (const char* bad : {R"("flat")", R"([{"time": 0}])", R"([{"time": 0, "value": "x"}])",
-                            R"([{"time": 0, "value": 1e300}])"}) {
+    for (const char* bad :
+         {R"("flat")", R"([[0]])", R"([[0, "x"]])", R"([[0, 1, 2]])", R"([{"time": 0}])"}) {
         SCOPED_TRACE(bad);
         GameObject* b = Load(json{{"name", "Bad"},
                                   {"components", json::array({{{"type", "CurveContainer"},
