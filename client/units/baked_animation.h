@@ -10,6 +10,7 @@
 #include "engine/anim/animator.h"
 #include "engine/anim/legacy_animation.h"
 #include "engine/math/color.h"
+#include "engine/physics/contacts.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/component.h"
@@ -126,7 +127,8 @@ class AnimationEx : public engine::Component {
 
 // Random idle states on every active animator under it, and an entry reaction while a
 // "MainRole" collider is inside its trigger.
-class AnimationTrigger : public engine::Component {
+// Plays its enter animation while the main role stands in its trigger.
+class AnimationTrigger : public engine::Component, public engine::ContactReceiver {
   public:
     static constexpr std::string_view kTypeName = "AnimationTrigger";
     std::string_view TypeName() const override { return kTypeName; }
@@ -150,6 +152,9 @@ class AnimationTrigger : public engine::Component {
     void Update() override;
     void OnTriggerEnter(engine::Collider* other);
     void OnTriggerExit(engine::Collider* other);
+    // The contact step's messages.
+    void OnTriggerEnter(engine::Collider& other) override { OnTriggerEnter(&other); }
+    void OnTriggerExit(engine::Collider& other) override { OnTriggerExit(&other); }
     void Refresh();
     void active();
     void deactive() { enterTrggier = false; }

@@ -7,15 +7,24 @@
 #include "client/units/physics_relays.h"
 #include "client/units/road_network.h"
 #include "engine/assets/component_types.h"
+#include "engine/nav/nav_assets.h"
+#include "engine/nav/nav_mesh.h"
 #include "lua/binder.h"
 #include "lua/describe.h"
 
 namespace corva {
 
+namespace {
+// The name the scripts reach the mesh registry under.
+struct NavMeshScripts {};
+}  // namespace
+
 void RegisterMovementTypes() {
     engine::ComponentTypes::Register<CollisionListener>();
     engine::ComponentTypes::Register<PhysicEventConnector>();
     engine::ComponentTypes::Register<NodeTag>();
+    engine::ComponentTypes::Register<SkinnedMeshCollider>();
+    engine::RegisterNavAssetKinds();
     engine::ComponentTypes::Register<PointToPointPath>();
 }
 
@@ -23,6 +32,17 @@ void BindMovementTypes(lua::Module& m) {
     lua::BindType<CollisionListener>(m);
     lua::BindType<PhysicEventConnector>(m);
     lua::BindType<NodeTag>(m);
+    lua::BindType<SkinnedMeshCollider>(m);
+    // Meshes loaded from bundles answer the queries once added.
+    lua::Class<engine::NavMeshData>(m, "NavMeshData")
+        .Property("polygonCount", &engine::NavMeshData::polygonCount);
+    lua::Class<engine::NavMeshDataInstance>(m, "NavMeshDataInstance")
+        .Inline()
+        .Property("valid", &engine::NavMeshDataInstance::valid);
+    lua::Class<NavMeshScripts>(m, "NavMesh")
+        .Static("AddNavMeshData", &engine::NavMesh::AddNavMeshData)
+        .Static("RemoveNavMeshData", &engine::NavMesh::RemoveNavMeshData)
+        .Static("RemoveAllNavMeshData", &engine::NavMesh::RemoveAllNavMeshData);
     PathPointPair::Bind(m);
     FindWayPathPair::Bind(m);
     FindWayPos::Bind(m);

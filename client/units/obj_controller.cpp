@@ -8,6 +8,7 @@
 #include "client/scripting/game_helper.h"
 #include "client/units/animator_hash_id.h"
 #include "client/units/random_sequence.h"
+#include "client/units/troop_controller.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 
@@ -154,7 +155,14 @@ void ObjController::PushPathPoint(Vector3 p) {
     midTargetDistance = Vector3::Distance(p, moveTarget);
 }
 
+TroopController* ObjController::troop() const {
+    auto link = troopController.lock();
+    return link ? *link : nullptr;
+}
+
 void ObjController::StartRotate(Quaternion q, float rotateSpeed) {
+    // The troop's rotation pass then ticks this unit.
+    if (TroopController* t = troop()) t->soldierRotating = true;
     if (rotateParam.rotating && rotateParam.target == q) return;
     rotateParam.rotating = true;
     rotateParam.rotateTime = 0;
@@ -214,6 +222,7 @@ void ObjController::OnSpawn() {
 
 void ObjController::OnDeSpawn() {
     rotateParam.rotating = false;
+    troopController.reset();
     if (stopMoveTimer != 0) Sched::Instance()->RemoveTimer(stopMoveTimer);
     stopMoveTimer = 0;
     if (!bindSkillId.empty()) {

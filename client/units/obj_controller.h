@@ -24,6 +24,8 @@ class Module;
 
 namespace corva {
 
+class TroopController;
+
 // A controller over a list of member controllers.
 template <class T>
 class GroupController : public BaseController {
@@ -84,6 +86,8 @@ class ObjController : public BaseController {
     std::string bindSkillId;
     float delayStopInterval = 0.3f;
     std::string troopId;
+    // The troop the unit belongs to; it expires with the troop, and leaving the troop clears it.
+    std::weak_ptr<TroopController*> troopController;
     ObjRotateParam rotateParam;
     engine::Color color = engine::Color::white();
 
@@ -134,6 +138,8 @@ class ObjController : public BaseController {
     void StartRandomIdle(float time);
     bool IsInStatic() const;
     void _Stop();
+    // The troop the unit belongs to, or none.
+    TroopController* troop() const;
 
     static void Bind(lua::Module& m);
 

@@ -1,5 +1,6 @@
 #include "client/units/physics_relays.h"
 
+#include "engine/assets/asset.h"
 #include "engine/scene/game_object.h"
 
 namespace corva {
@@ -58,6 +59,26 @@ void PhysicEventConnector::OnCollisionExit(const engine::Collision& c) {
 void PhysicEventConnector::OnDestroy() {
     OnTriggerEnterHandler = OnTriggerStayHandler = OnTriggerExitHandler = nullptr;
     OnCollisionEnterHandler = OnCollisionStayHandler = OnCollisionExitHandler = nullptr;
+}
+
+void SkinnedMeshCollider::Awake() {
+    auto* m = engine::NewAsset<engine::Mesh>("SkinnedMeshCollider_" + gameObject()->name());
+    m->hideFlags = engine::HideFlags::HideAndDontSave;
+    mesh = m;
+    meshRenderer = gameObject()->GetComponent<engine::SkinnedMeshRenderer>();
+    meshCollider = gameObject()->GetComponent<engine::MeshCollider>();
+}
+
+void SkinnedMeshCollider::Update() {
+    // Without both the bake has nowhere to come from or go to.
+    if (!mesh || !meshRenderer || !meshCollider) return;
+    meshRenderer->BakeMesh(mesh.get());
+    meshCollider->SetSharedMesh(mesh.get());
+}
+
+void SkinnedMeshCollider::OnDestroy() {
+    if (mesh) engine::DestroyAsset(mesh.get());
+    mesh.Reset();
 }
 
 }  // namespace corva

@@ -7,6 +7,8 @@
 
 #include "client/core/delegate.h"
 #include "engine/physics/contacts.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/component.h"
 #include "lua/value.h"
 
@@ -113,6 +115,31 @@ class PhysicEventConnector : public engine::Component, public engine::ContactRec
   protected:
     // Events the engine still delivers before the object is gone find no handler.
     void OnDestroy() override;
+};
+
+// Keeps the object's mesh collider in step with its animated skinned mesh: the pose is baked
+// into a private, hidden mesh every frame and handed to the collider.
+class SkinnedMeshCollider : public engine::Component {
+  public:
+    SkinnedMeshCollider() = default;
+    // A copy makes its own mesh when it wakes.
+    SkinnedMeshCollider(const SkinnedMeshCollider&) : Component() {}
+    static constexpr std::string_view kTypeName = "SkinnedMeshCollider";
+    std::string_view TypeName() const override { return kTypeName; }
+
+    engine::Ref<engine::Mesh> mesh;
+    engine::Ref<engine::SkinnedMeshRenderer> meshRenderer;
+    engine::Ref<engine::MeshCollider> meshCollider;
+
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+        d.ScriptProperty("mesh", [](const SkinnedMeshCollider& c) { return c.mesh.get(); });
+    }
 };
 
 // An id and a type on an authored node.

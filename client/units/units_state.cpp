@@ -6,6 +6,7 @@
 #include "client/units/obj_controller.h"
 #include "client/units/random_sequence.h"
 #include "client/units/soldier_controller.h"
+#include "client/units/troop_controller.h"
 
 namespace corva {
 
@@ -17,6 +18,7 @@ void ResetUnitsState() {
     ObjController::stoppingDistance = ObjController::kDefaultStoppingDistance;
     ObjController::stopSkill = nullptr;
     SoldierController::sCurve.reset();
+    TroopController::ResetShared();
 }
 
 }  // namespace corva

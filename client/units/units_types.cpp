@@ -13,12 +13,15 @@
 #include "client/units/bezier_path.h"
 #include "client/units/bezier_utils.h"
 #include "client/units/controller_manager.h"
+#include "client/units/game_helper_animation.h"
 #include "client/units/model_role_controllers.h"
+#include "client/units/move_agent_controller.h"
 #include "client/units/movement_types.h"
 #include "client/units/obj_controller.h"
 #include "client/units/random_sequence.h"
 #include "client/units/soldier_controller.h"
 #include "client/units/step_driven.h"
+#include "client/units/troop_controller.h"
 #include "engine/anim/anim_assets.h"
 #include "engine/assets/component_types.h"
 #include "lua/binder.h"
@@ -83,10 +86,20 @@ void BindUnitsTypes(lua::Module& m) {
     lua::BindType<BaziserLine>(m);
     lua::BindType<BezierPath>(m);
     BindMovementTypes(m);
+    using GHA = GameHelperAnimation;
     lua::Class<GameHelper>(m, "GameHelper")
         .Static("ResetAnimatorBools", &GameHelper::ResetAnimatorBools)
         .Static("ResetAnimatorTriggers", &GameHelper::ResetAnimatorTriggers)
-        .Static("SetRandomSequence", &GameHelper::SetRandomSequence);
+        .Static("SetRandomSequence", &GameHelper::SetRandomSequence)
+        .Static("GetAnimationState", &GHA::GetAnimationState)
+        .Static("GetAnimationNames", &GHA::GetAnimationNames)
+        .Static("PlayAnimation", &GHA::PlayAnimation)
+        .Static("ResetAni", &GHA::ResetAni)
+        .Static("GetAnimationLength",
+                static_cast<float (*)(engine::Animator*, int)>(&GHA::GetAnimationLength))
+        .Static("GetAnimationLength", static_cast<float (*)(engine::Animator*, const std::string&)>(
+                                          &GHA::GetAnimationLength))
+        .Static("FixAnimatorCullingMode", &GHA::FixAnimatorCullingMode);
     AnimatorHashID::Bind(m);
     lua::BindType<StepDrivenController>(m);
     lua::BindType<StateLengthItem>(m);
@@ -116,6 +129,9 @@ void BindUnitsTypes(lua::Module& m) {
     RoleController::Bind(m);
     lua::BindType<CurveContainer>(m);
     SoldierController::Bind(m);
+    TroopController::Bind(m);
+    MoveAgentController::Bind(m);
+    MoveAgentGroupController::Bind(m);
     lua::BindType<RoleControl>(m);
     lua::BindType<TextureAnimInfo>(m);
     lua::BindType<BoneAnimController>(m);

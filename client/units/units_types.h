@@ -1,8 +1,8 @@
 #pragma once
 // The units module's component types (curves, step-driven displays, animation relays and
 // parameter transfers, model data, role hooks, baked texture animation, the small
-// animation components and the soldiers' curve), the state behaviour types controllers in bundles name, and the
-// script bindings of every unit class.
+// animation components and the soldiers' curve), the state behaviour types controllers in bundles
+// name, and the script bindings of every unit class.
 
 namespace lua {
 class Module;

@@ -67,9 +67,15 @@ int NavMeshData::polygonCount() const {
 
 NavMeshData* NavMeshData::Build(const NavMeshBuildSource& source,
                                 const NavMeshBuildSettings& settings) {
+    std::unique_ptr<NavMeshData> made = Make(source, settings);
+    return made ? static_cast<NavMeshData*>(detail::AdoptAsset(std::move(made))) : nullptr;
+}
+
+std::unique_ptr<NavMeshData> NavMeshData::Make(const NavMeshBuildSource& source,
+                                               const NavMeshBuildSettings& settings) {
     const int nv = static_cast<int>(source.vertices.size());
     const int nt = static_cast<int>(source.triangles.size() / 3);
-    auto fail = [](const std::string& why) -> NavMeshData* {
+    auto fail = [](const std::string& why) -> std::unique_ptr<NavMeshData> {
         Log::Error("NavMeshData.Build: " + why);
         return nullptr;
     };
@@ -175,7 +181,7 @@ NavMeshData* NavMeshData::Build(const NavMeshBuildSource& source,
     Owned<dtNavMeshQuery, dtFreeNavMeshQuery> query(dtAllocNavMeshQuery());
     if (dtStatusFailed(query->init(mesh.get(), kQueryNodes))) return fail("query set-up failed");
 
-    NavMeshData* out = NewAsset<NavMeshData>();
+    auto out = std::make_unique<NavMeshData>();
     out->impl_->mesh = std::move(mesh);
     out->impl_->query = std::move(query);
     out->impl_->polygons = pmesh->npolys;

@@ -40,6 +40,9 @@ class NavMeshData : public Asset {
     // malformed (indices, areas) or nothing walkable remains.
     static NavMeshData* Build(const NavMeshBuildSource& source,
                               const NavMeshBuildSettings& settings = {});
+    // The same mesh, not yet owned by the asset store (a bundle's loader adopts it).
+    static std::unique_ptr<NavMeshData> Make(const NavMeshBuildSource& source,
+                                             const NavMeshBuildSettings& settings = {});
 
     struct Impl;
     Impl* impl() const { return impl_.get(); }

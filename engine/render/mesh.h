@@ -19,6 +19,9 @@ namespace engine {
 
 enum class IndexFormat { UInt16 = 0, UInt32 = 1 };
 
+// Run-time meshes that are hidden and never saved with a scene say so.
+enum class HideFlags { None = 0, HideAndDontSave = 61 };
+
 class Mesh : public Asset {
   public:
     Mesh() = default;
@@ -26,6 +29,8 @@ class Mesh : public Asset {
     // Copies the geometry (the engine's Instantiate of a mesh).
     Mesh(const Mesh& other);
     std::string_view TypeName() const override { return "Mesh"; }
+
+    HideFlags hideFlags = HideFlags::None;
 
     // Drops vertices, uvs, colours and triangles; one empty sub-mesh stays.
     void Clear();

@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
@@ -148,6 +149,27 @@ Mesh* MeshFilter::mesh() {
     own_ = Ref<Mesh>(copy);
     shared_ = own_;
     return copy;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void SkinnedMeshRenderer::BakeMesh(Mesh* mesh) {
+    if (!mesh) return;
+    ++bakeCount_;
+    const Mesh* from = sharedMesh_.get();
+    if (!from) {
+        mesh->Clear();
+        return;
+    }
+    if (from == mesh) return;
+    mesh->Clear();
+    mesh->SetVertices(from->vertices());
+    mesh->SetSubMeshCount(from->subMeshCount());
+    for (int i = 0; i < from->subMeshCount(); ++i)
+        mesh->SetTriangles(
+            std::vector<int>(from->GetTriangles(i).begin(), from->GetTriangles(i).end()), i);
 }
 
 }  // namespace engine

@@ -162,6 +162,8 @@ class MeshRenderer : public Renderer {
 };
 
 // A skinned model's renderer; poses are not computed, so it is a renderer with materials.
+// Poses are not computed: a bake copies the shared mesh's geometry as it stands and is
+// counted.
 class SkinnedMeshRenderer : public Renderer {
   public:
     SkinnedMeshRenderer() = default;
@@ -169,10 +171,20 @@ class SkinnedMeshRenderer : public Renderer {
     static constexpr std::string_view kTypeName = "SkinnedMeshRenderer";
     std::string_view TypeName() const override { return kTypeName; }
 
+    Mesh* sharedMesh() const { return sharedMesh_.get(); }
+    void SetSharedMesh(Mesh* mesh) { sharedMesh_ = Ref<Mesh>(mesh); }
+    // The current pose into `mesh` (its geometry replaced); nothing for a null mesh.
+    void BakeMesh(Mesh* mesh);
+    int bakeCount() const { return bakeCount_; }
+
     template <class D>
     static void Describe(D& d) {
         d.template Base<Renderer>();
     }
+
+  private:
+    Ref<Mesh> sharedMesh_;
+    int bakeCount_ = 0;
 };
 
 // A trail's points are not kept; clearing them is counted.

@@ -81,6 +81,9 @@ TEST_F(EndToEndTest, DemoStartsUpRunsItsRoundTripsAndASecondRunSkipsTheUnpack) {
                 ::testing::HasSubstr("demo: demo.guard arrived at (0.0, 0.0, -2.0) facing 4"));
     EXPECT_THAT(first.output,
                 ::testing::HasSubstr("demo: demo.runner arrived at (1.0, 0.0, 2.0) facing 1"));
+    // A troop of a hero and two soldiers marches along three way-points.
+    EXPECT_THAT(first.output, ::testing::HasSubstr("demo: troop demo.troop marched 3 way-points "
+                                                   "and arrived at (2.0, 0.0, 0.0)"));
     EXPECT_THAT(first.output, ::testing::Not(::testing::HasSubstr("demo: FAILED")));
     // The SDK steps ran too, one a frame.
     EXPECT_THAT(first.output, ::testing::HasSubstr("[crash reports] desktop: init"));
