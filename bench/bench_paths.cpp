@@ -6,7 +6,7 @@
 // - the road table build on ladders (2 x k) and grids (k x k), with the routes it offers, to
 //   see where it passes 100 ms;
 // - a navigation move (two nearest-point queries and a corner path) on a 100 x 100 mesh with
-//   obstacles.
+//   obstacles, and a move agent's whole MoveTo over the same route against it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,8 +18,10 @@
 #include "alloc_counter.h"
 #include "client/units/astar.h"
 #include "client/units/jps.h"
+#include "client/units/move_agent_controller.h"
 #include "client/units/road_network.h"
 #include "engine/nav/nav_mesh.h"
+#include "engine/scene/transform.h"
 #include "support/grid_astar.h"
 
 namespace {
@@ -241,5 +243,22 @@ void BM_NavMoveQueries(benchmark::State& state) {
     state.counters["corners"] = static_cast<double>(corners);
 }
 BENCHMARK(BM_NavMoveQueries)->Unit(benchmark::kMicrosecond);
+
+// A move agent's MoveTo across the same field: the queries above plus the route's queue, line
+// and markers (none set here) and the first corner's facing; the raw queries are its peer.
+void BM_AgentMoveTo(benchmark::State& state) {
+    engine::NavMesh::RemoveAllNavMeshData();
+    engine::NavMesh::AddNavMeshData(Field());
+    corva::MoveAgentController agent;
+    agent.SetWalkMask(engine::NavMesh::AllAreas);
+    size_t corners = 0;
+    for (auto _ : state) {
+        agent.GetTransform()->SetPosition({2, 0, 2});
+        benchmark::DoNotOptimize(agent.MoveTo({97, 0, 97}, false));
+        corners = agent.linePoints.size();
+    }
+    state.counters["corners"] = static_cast<double>(corners);
+}
+BENCHMARK(BM_AgentMoveTo)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
