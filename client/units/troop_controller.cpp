@@ -138,8 +138,8 @@ void TroopController::RandomSoldier(ObjController& u) {
     if (u.spaceSizeY > 0) {
         const Vector3 d = u.defaultLocalPos;
         u.localPosition =
-            Vector3(d.x + engine::Random::Range(-u.spaceSizeX / 4, u.spaceSizeX / 4), d.y,
-                    d.z + engine::Random::Range(-u.spaceSizeY / 4, u.spaceSizeY / 4));
+            Vector3{d.x + engine::Random::Range(-u.spaceSizeX / 4, u.spaceSizeX / 4), d.y,
+                    d.z + engine::Random::Range(-u.spaceSizeY / 4, u.spaceSizeY / 4)};
     }
     u.SetSpeed(engine::Random::Range(0.8f, 1.2f));
 }
@@ -294,7 +294,7 @@ void TroopController::UpdateMove() {
     if (!_positionNode) return;
     const Vector3 at = _positionNode->position();
     const Vector3 v = moveTarget - at;
-    Vector3 flat(v.x, 0, v.z);
+    Vector3 flat{v.x, 0, v.z};
     const float flatDistance = flat.magnitude();
     // The pivot walks on its own plane: a way-point above or below it counts as reached
     // once the pivot stands under or over it, instead of stepping to and fro for ever.
@@ -559,7 +559,7 @@ void TroopController::Fade(float time, bool isFadeIn) {
         [this] { return fadeValue_; },
         [this](float v) {
             fadeValue_ = v;
-            ForEachUnit([&](int, const Unit& u) { u->SetColor(engine::Color(1, 1, 1, v)); });
+            ForEachUnit([&](int, const Unit& u) { u->SetColor(engine::Color{1, 1, 1, v}); });
         },
         isFadeIn ? 1.0f : 0.0f, time);
 }
