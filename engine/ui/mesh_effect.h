@@ -11,8 +11,12 @@ namespace engine {
 
 class BaseMeshEffect : public Component, public IMeshModifier {
   public:
-    // The graphic on the same object, or null.
-    Graphic* graphic() const { return gameObject()->GetComponent<Graphic>(); }
+    // The graphic on the same object, or null (also before the effect is on an object, as
+    // while a template's fields are read).
+    Graphic* graphic() const {
+        GameObject* go = gameObject();
+        return go ? go->GetComponent<Graphic>() : nullptr;
+    }
     // Enabled on an active object.
     bool IsActive() const { return isActiveAndEnabled(); }
 
