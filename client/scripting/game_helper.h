@@ -7,9 +7,12 @@
 // - game_helper_files.cpp: content paths, files and folders, digests, RSA, the signing text,
 //   small arrays and lists for the scripts.
 // - game_helper_device.cpp: device facts, posts, picture download, capture and sign-in.
+// - game_helper_ui.cpp: UI hit tests and listeners, labels, the full-screen background,
+//   rectangles, and world, screen and UI coordinates.
 // Members that wait run as routines on the installed client (GameClient). Main thread only.
 
 #include <any>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <istream>
@@ -27,16 +30,27 @@
 #include "client/core/type_name.h"
 #include "engine/device/google_sign_in.h"
 #include "engine/math/rect.h"
+#include "engine/math/vector.h"
 
 namespace lua {
 class Module;
 }
 namespace engine {
 class Animator;
+class Button;
 class Camera;
+class Canvas;
 class DataAsset;
 class GameObject;
+class Graphic;
+class MeshText;
+class RectTransform;
+class Text;
 class Texture2D;
+class Transform;
+namespace tween {
+class Tween;
+}
 }  // namespace engine
 
 namespace corva {
@@ -178,6 +192,49 @@ class GameHelper {
     // The first random sequence behaviour of the parameter gets the sequence id and starts.
     static void SetRandomSequence(engine::Animator* animator, const std::string& param, int id);
 
+    // ---- UI and screen space ----
+    // Whether the current event system's raycast at the pointer hits anything; false without
+    // an event system.
+    static bool IsPointerOverUIObject();
+    // Whether the canvas's graphic raycaster hits anything there; a canvas without one throws.
+    static bool IsPointerOverUIObject(engine::Canvas* canvas, engine::Vector2 screenPosition);
+    // Adds the callback to the click listeners of the button on root's child (a name or a
+    // slash-separated path); a missing child is an error line.
+    static void AddButtonCallback(engine::Transform* root, std::string_view childName,
+                                  std::function<void()> callback);
+    // Every listener code added goes, then `call` is added; a null button does nothing.
+    static void ResetListener(engine::Button* button, std::function<void()> call);
+    // Counts the label from startValue: shows startValue + trunc(endValue x p) as the tween's
+    // p runs from 0 to 1, so the last number is startValue + endValue.
+    static engine::tween::Tween DONumber(engine::Text* target, int startValue, int endValue,
+                                         float duration);
+    // Anchor codes 0 upper left ... 8 lower right; another code is an error line.
+    static void SetTextAnchor(engine::Text* text, int anchor);
+    static void SetTextWithEllipsis(engine::MeshText* textComponent, std::string_view value);
+    // On the label's own font material.
+    static void SetTextKyeword(engine::MeshText* text, bool enable, std::string_view name);
+    // Keeps the colour, sets its alpha; a null graphic does nothing.
+    static void SetAlpha(engine::Graphic* image, float alpha);
+    // Sizes bg to cover the screen without distortion from the reference resolution of the
+    // scaler on "UI/Canvas" (`canvas` is not consulted); logs "SetFullScreen:...".
+    static void SetFullScreen(engine::GameObject* canvas, engine::RectTransform* bg);
+    // Narrows the rectangle to `size` when it is wider; never widens.
+    static void UIMatchWidth(engine::RectTransform* r, float size);
+    static void ForceRebuildLayoutImmediate(engine::RectTransform* rt);
+    // World (or local) corners, bottom-left first, into the one shared array, which is
+    // returned: copy what you keep.
+    static std::array<engine::Vector3, 4>& GetRectCorners(engine::RectTransform* gui,
+                                                          bool worldSpace);
+    static engine::Vector3 GetRectReferenceCorner(engine::RectTransform* gui, bool worldSpace);
+    static engine::Vector3 WorldToScreenPoint(engine::Camera* camera, engine::Vector3 pos);
+    // The world point seen by cameraOfWorld, as a local point of the rectangle
+    // parentTransform seen by cameraOfUI (not checked to lie inside it).
+    static engine::Vector2 TranslatePointFromWorldToUI(engine::Camera* cameraOfUI,
+                                                       engine::Camera* cameraOfWorld,
+                                                       engine::Transform* parentTransform,
+                                                       engine::Vector3 worldPoint);
+    static inline std::array<engine::Vector3, 4> s_Corners{};
+
     // ---- capture, posts, pictures, sign-in ----
     // The cameras' picture of the rectangle, written as JPEG to filePath and returned.
     static engine::Texture2D* CameraCapture(engine::Camera* renderCamera,
@@ -227,6 +284,7 @@ class GameHelper {
     static bool _AllowedPath(std::string_view member, std::string_view path);
     static void BindFiles(lua::Module& m);
     static void BindDevice(lua::Module& m);
+    static void BindUi(lua::Module& m);
     static void PublishCall(std::string_view funcName, ObjectArray args);
     // Texts travel as std::string, so the array holds no pointer into the caller's memory.
     template <class T>

@@ -1,5 +1,6 @@
 #include "client/scripting/lua_env_extention.h"
 
+#include "client/scripting/game_helper.h"
 #include "client/scripting/lua_args.h"
 #include "lua/modules/modules.h"
 
@@ -77,6 +78,10 @@ std::unordered_map<std::string, std::any> LuaEnvExtention::LuaToDictionary(
         if (key.Type() == LUA_TSTRING) out[*key.As<std::string>()] = LuaArgs::FromValue(value);
     });
     return out;
+}
+
+void LuaEnvExtention::SetAlpha(engine::Graphic* graphic, float alpha) {
+    GameHelper::SetAlpha(graphic, alpha);
 }
 
 }  // namespace corva

@@ -13,6 +13,10 @@
 #include "lua/state.h"
 #include "lua/value.h"
 
+namespace engine {
+class Graphic;
+}
+
 namespace corva {
 
 // Finds a module's file by module name and gives its bytes, or nothing when there is none.
@@ -46,6 +50,8 @@ struct LuaEnvExtention {
                                            const ObjectArray& args);
     // Every entry of the table whose key is a string.
     static std::unordered_map<std::string, std::any> LuaToDictionary(const lua::Table& table);
+    // GameHelper.SetAlpha: keeps the graphic's colour, sets its alpha; null does nothing.
+    static void SetAlpha(engine::Graphic* graphic, float alpha);
 };
 
 }  // namespace corva

@@ -8,6 +8,7 @@
 #include "client/ui/controls_types.h"
 #include "client/ui/event_trigger_listener.h"
 #include "client/ui/gesture_buttons.h"
+#include "client/ui/graphics_types.h"
 #include "client/ui/list_types.h"
 #include "client/ui/pass_ui_event.h"
 #include "client/ui/script_action.h"
@@ -216,6 +217,7 @@ void BindUi(lua::Module& m) {
     BindText(m);
     BindListTypes(m);
     BindControls(m);
+    BindGraphics(m);
 }
 
 }  // namespace corva::ui

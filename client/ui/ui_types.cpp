@@ -8,6 +8,7 @@
 #include "client/ui/controls_types.h"
 #include "client/ui/custom_input_module.h"
 #include "client/ui/gesture_buttons.h"
+#include "client/ui/graphics_types.h"
 #include "client/ui/list_types.h"
 #include "client/ui/text/text_types.h"
 #include "client/ui/ui_prefab.h"
@@ -35,6 +36,7 @@ void RegisterUiTypes() {
     RegisterTextTypes();
     RegisterListTypes();
     RegisterControlTypes();
+    RegisterGraphicsTypes();
     engine::Resources::RegisterAsset("ButtonExPresets", [] {
         return std::make_unique<engine::TextAsset>("ButtonExPresets",
                                                    std::string(BuiltInButtonPresets()));

@@ -138,6 +138,25 @@ local function FillNameField()
     end
 end
 
+-- A radar chart of six stats, shaded bottom to top, left of the tab bar.
+local function PlaceStats(helper)
+    local go = helper:LoadGameObject("Assets/Art/Demo/Stats.prefab")
+    local canvas = GameObject.Find("UI/Canvas")
+    if go == nil or canvas == nil then
+        Demo.Fail("the stats template did not load")
+        return
+    end
+    go.transform:SetParent(canvas.transform, false)
+    go.transform.localPosition = Vector3(-300, 250, 0)
+    local radar = go:GetComponent("RadarChart")
+    radar:ChangeVertexCount(6)
+    radar.Weights = {1, 0.8, 0.6, 0.9, 0.5, 0.7}
+    GameHelper.ForceRebuildLayoutImmediate(go:GetComponent("RectTransform"))
+    local corners = GameHelper.GetRectCorners(go:GetComponent("RectTransform"), false)
+    Demo.Log(string.format("radar chart of %d stats drawn in a %d-wide box", #radar.Weights,
+        corners[3].x - corners[1].x))
+end
+
 -- Click sounds reach the scripts through the hub.
 function PlayAudio2D(key)
     Demo.Log("click sound " .. key)
@@ -161,6 +180,7 @@ local function LoadTemplate()
     PlaceList(helper)
     PlaceTabs(helper)
     PlaceNameField()
+    PlaceStats(helper)
 end
 
 function Main()

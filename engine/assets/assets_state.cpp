@@ -5,6 +5,7 @@
 #include "engine/assets/resources.h"
 #include "engine/assets/scene_loading.h"
 #include "engine/render/lighting.h"
+#include "engine/render/render_texture.h"
 #include "engine/render/sprite_atlas.h"
 
 namespace engine {
@@ -17,6 +18,8 @@ void ResetAssetsState() {
     SpriteAtlasManager::Reset();
     LightmapSettings::Reset();
     RenderSettings::Reset();
+    RenderTexture::Reset();
+    RenderLog::Clear();
 }
 
 }  // namespace engine

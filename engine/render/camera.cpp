@@ -10,8 +10,9 @@
 namespace engine {
 
 Rect Camera::pixelRect() const {
-    const float w = static_cast<float>(Screen::width);
-    const float h = static_cast<float>(Screen::height);
+    const RenderTexture* target = targetTexture.get();
+    const float w = static_cast<float>(target ? target->width() : Screen::width);
+    const float h = static_cast<float>(target ? target->height() : Screen::height);
     return {rect.x * w, rect.y * h, rect.width * w, rect.height * h};
 }
 
@@ -25,6 +26,15 @@ int Camera::pixelHeight() const {
 float Camera::aspect() const {
     Rect r = pixelRect();
     return r.height > 0 ? r.width / r.height : 1.0f;
+}
+
+void Camera::Render() {
+    RenderCall c;
+    c.kind = RenderCall::Kind::CameraRender;
+    c.camera = gameObject()->name();
+    c.cullingMask = cullingMask;
+    c.destination = targetTexture;
+    RenderLog::Record(std::move(c));
 }
 
 Matrix4x4 Camera::worldToCameraMatrix() const {

@@ -2,7 +2,8 @@
 // The least camera the UI and the map need: an orthographic or perspective projection over a
 // pixel rectangle of the screen, world to screen and screen to ray. Camera space looks down
 // -Z (the engine's convention), so the world-to-camera matrix flips Z of the transform's
-// inverse. Nothing is rendered.
+// inverse. Nothing is rendered: Render() appends a call to the RenderLog (render_texture.h)
+// with the culling mask in force and the target texture.
 
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "engine/math/ray.h"
 #include "engine/math/rect.h"
 #include "engine/math/vector.h"
+#include "engine/render/render_texture.h"
 #include "engine/scene/component.h"
 
 namespace engine {
@@ -31,6 +33,10 @@ class Camera : public Component {
         d.Field("rect", &Camera::rect);
         d.Field("depth", &Camera::depth);
         d.Field("cullingMask", &Camera::cullingMask);
+        d.ScriptProperty(
+            "targetTexture", [](const Camera& c) { return c.targetTexture.get(); },
+            [](Camera& c, RenderTexture* t) { c.targetTexture = t; });
+        d.Method("Render", &Camera::Render);
         d.Property("aspect", &Camera::aspect);
         d.Property("pixelWidth", &Camera::pixelWidth);
         d.Property("pixelHeight", &Camera::pixelHeight);
@@ -55,8 +61,14 @@ class Camera : public Component {
     Rect rect{0, 0, 1, 1};
     float depth = 0;
     int cullingMask = -1;
+    // Where Render draws (null: the screen); its size is then the pixel rectangle's.
+    Ref<RenderTexture> targetTexture;
 
-    // The viewport in pixels of the current screen size.
+    // Renders once now: logged as a CameraRender of this camera's culling mask into
+    // targetTexture.
+    void Render();
+
+    // The viewport in pixels of the target texture, else of the current screen size.
     Rect pixelRect() const;
     int pixelWidth() const;
     int pixelHeight() const;

@@ -6,7 +6,14 @@ Material::Material(const Material& other)
     : Asset(other.name()),
       shaderName_(other.shaderName_),
       props_(other.props_),
-      scaleOffset_(other.scaleOffset_) {}
+      scaleOffset_(other.scaleOffset_),
+      arrays_(other.arrays_),
+      keywords_(other.keywords_) {}
+
+std::vector<Vector4> Material::GetVectorArray(const std::string& name) const {
+    auto it = arrays_.find(name);
+    return it == arrays_.end() ? std::vector<Vector4>{} : it->second;
+}
 
 void Material::SetTextureScale(const std::string& name, Vector2 scale) {
     auto it = scaleOffset_.try_emplace(name, Vector4{1, 1, 0, 0}).first;

@@ -1,8 +1,10 @@
 #pragma once
-// A material is a shader name and a property map (floats, ints, colours, vectors, textures).
+// A material is a shader name, a property map (floats, ints, colours, vectors, textures),
+// vector arrays and the shader keywords switched on.
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -47,6 +49,18 @@ class Material : public Asset {
     void SetTextureOffset(const std::string& name, Vector2 offset);
     Vector2 GetTextureOffset(const std::string& name) const;
     const std::map<std::string, Value>& properties() const { return props_; }
+    // Arrays of 4-vectors (a shader's uniform arrays); empty when absent.
+    void SetVectorArray(const std::string& name, std::vector<Vector4> values) {
+        arrays_[name] = std::move(values);
+    }
+    std::vector<Vector4> GetVectorArray(const std::string& name) const;
+
+    void EnableKeyword(const std::string& keyword) { keywords_.insert(keyword); }
+    void DisableKeyword(const std::string& keyword) { keywords_.erase(keyword); }
+    bool IsKeywordEnabled(const std::string& keyword) const {
+        return keywords_.count(keyword) != 0;
+    }
+    const std::set<std::string>& shaderKeywords() const { return keywords_; }
 
     // The main colour and texture ("_Color", "_MainTex").
     Color color() const { return GetColor("_Color"); }
@@ -56,6 +70,8 @@ class Material : public Asset {
     std::string shaderName_;
     std::map<std::string, Value> props_;
     std::map<std::string, Vector4> scaleOffset_;  // (scale x, scale y, offset x, offset y)
+    std::map<std::string, std::vector<Vector4>> arrays_;
+    std::set<std::string> keywords_;
 };
 
 }  // namespace engine

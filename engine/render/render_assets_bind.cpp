@@ -11,6 +11,7 @@
 #include "engine/render/image_codec.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/render_texture.h"
 #include "engine/render/render_types.h"
 #include "engine/render/shader.h"
 #include "engine/render/sprite.h"
@@ -99,7 +100,31 @@ void BindTexturesAndMaterials(lua::Module& m) {
         .Method("SetTextureScale", &Material::SetTextureScale)
         .Method("GetTextureScale", &Material::GetTextureScale)
         .Method("SetTextureOffset", &Material::SetTextureOffset)
-        .Method("GetTextureOffset", &Material::GetTextureOffset);
+        .Method("GetTextureOffset", &Material::GetTextureOffset)
+        .Method("SetVectorArray",
+                [](Material& mat, const std::string& name, const std::vector<Vector4>& values) {
+                    mat.SetVectorArray(name, values);
+                })
+        .Method("GetVectorArray", &Material::GetVectorArray)
+        .Method("EnableKeyword", &Material::EnableKeyword)
+        .Method("DisableKeyword", &Material::DisableKeyword)
+        .Method("IsKeywordEnabled", &Material::IsKeywordEnabled);
+
+    // Render targets; what is drawn into them is logged (render_texture.h).
+    lua::Class<RenderTexture>(m, "RenderTexture")
+        .Base<Texture2D>()
+        .Ctor([](int width, int height, int depth) {
+            if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+                throw std::invalid_argument("RenderTexture size out of range: " +
+                                            std::to_string(width) + "x" + std::to_string(height));
+            return engine::NewAsset<RenderTexture>(width, height, depth);
+        })
+        .Property("depth", &RenderTexture::depth)
+        .Static("GetTemporary",
+                [](int width, int height, std::optional<int> depth) {
+                    return RenderTexture::GetTemporary(width, height, depth.value_or(0));
+                })
+        .Static("ReleaseTemporary", &RenderTexture::ReleaseTemporary);
 
     lua::Enum(m, "FilterMode",
               {{"Point", FilterMode::Point},

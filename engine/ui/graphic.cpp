@@ -1,7 +1,9 @@
 #include "engine/ui/graphic.h"
 
+#include <string>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
 #include "engine/ui/canvas.h"
@@ -10,7 +12,7 @@
 namespace engine {
 
 namespace {
-std::vector<Ref<Graphic>>& Graphics() {
+std::vector<Ref<Graphic>>& EnabledGraphics() {
     static std::vector<Ref<Graphic>> all;
     return all;
 }
@@ -78,6 +80,12 @@ void Graphic::Rebuild() {
             if (c && !c->enabled()) continue;
             m->ModifyMesh(scratch_);
         }
+        if (scratch_.currentVertCount() > kMaxVertices) {
+            Log::Error("Graphic \"" + gameObject()->name() + "\": a mesh of " +
+                       std::to_string(scratch_.currentVertCount()) +
+                       " vertices is more than a UI mesh takes (65535); drawn empty");
+            scratch_.Clear();
+        }
         scratch_.FillMesh(mesh_);
         ++rebuildCount_;
     }
@@ -123,16 +131,17 @@ bool Graphic::Raycast(Vector2 screenPoint, const Camera* eventCamera) {
 }
 
 void Graphic::OnEnable() {
-    Graphics().push_back(this);
+    EnabledGraphics().push_back(this);
     SetAllDirty();
 }
 
 void Graphic::OnDisable() {
-    std::erase_if(Graphics(), [this](const Ref<Graphic>& g) { return !g || g.get() == this; });
+    std::erase_if(EnabledGraphics(),
+                  [this](const Ref<Graphic>& g) { return !g || g.get() == this; });
 }
 
 std::span<const Ref<Graphic>> Graphic::enabledGraphics() {
-    return Graphics();
+    return EnabledGraphics();
 }
 
 }  // namespace engine

@@ -38,6 +38,9 @@ class IMeshModifier {
 class Graphic : public Component {
   public:
     static constexpr std::string_view kTypeName = "Graphic";
+    // A UI mesh has 16-bit indices: a rebuild that ends with more vertices is logged and
+    // drawn empty.
+    static constexpr int kMaxVertices = 65535;
     Graphic() = default;
     Graphic(const Graphic& other);
     std::string_view TypeName() const override { return kTypeName; }
@@ -94,6 +97,7 @@ class Graphic : public Component {
         d.template Base<Component>();
         d.Property("color", &Graphic::color, &Graphic::SetColor);
         d.Property("raycastTarget", &Graphic::raycastTarget, &Graphic::SetRaycastTarget);
+        d.ScriptProperty("material", &Graphic::material, &Graphic::SetMaterial);
     }
 
   protected:

@@ -4,8 +4,24 @@
 
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
+#include "engine/ui/graphic.h"
 
 namespace engine {
+
+namespace {
+void RebuildUnder(Transform* t) {
+    for (const auto& c : t->gameObject()->components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && c->alive()) {
+            g->SetLayoutDirty();
+            g->Rebuild();
+        }
+    for (Transform* child : t->children()) RebuildUnder(child);
+}
+}  // namespace
+
+void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* rect) {
+    if (rect) RebuildUnder(rect);
+}
 
 float LayoutUtility::GetLayoutProperty(const RectTransform& rect,
                                        float (ILayoutElement::*prop)() const, float fallback) {

@@ -12,6 +12,13 @@ namespace engine {
 
 class RectTransform;
 
+struct LayoutRebuilder {
+    // Brings the rectangle and everything under it up to date now: each graphic there
+    // rebuilds what is dirty, as the canvas update would at the end of the frame. Null does
+    // nothing.
+    static void ForceRebuildLayoutImmediate(RectTransform* rect);
+};
+
 class ILayoutElement {
   public:
     virtual ~ILayoutElement() = default;

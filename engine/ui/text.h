@@ -36,6 +36,18 @@ enum class FontStyles : int {
     Highlight = 512,
 };
 
+// What a mesh text does with text that does not fit; kept as a setting, the layout does not
+// cut or shorten here.
+enum class TextOverflowModes {
+    Overflow = 0,
+    Ellipsis = 1,
+    Masking = 2,
+    Truncate = 3,
+    ScrollRect = 4,
+    Page = 5,
+    Linked = 6
+};
+
 class Text : public Graphic, public ILayoutElement {
   public:
     static constexpr std::string_view kTypeName = "Text";
@@ -123,6 +135,7 @@ class MeshText : public Graphic, public ILayoutElement {
         d.Field("spriteAsset", &MeshText::spriteAsset);
         d.Field("alignment", &MeshText::alignment);
         d.Field("enableWordWrapping", &MeshText::enableWordWrapping);
+        d.Field("overflowMode", &MeshText::overflowMode);
         d.Field("richText", &MeshText::richText);
         d.Field("font", &MeshText::font);
         d.ScriptProperty("underlayColor", &MeshText::underlayColor, &MeshText::SetUnderlayColor);
@@ -141,6 +154,7 @@ class MeshText : public Graphic, public ILayoutElement {
     std::string spriteAsset;
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool enableWordWrapping = true;
+    TextOverflowModes overflowMode = TextOverflowModes::Overflow;
     bool richText = true;
     float lineSpacing = 1;
     std::string font = "Arial";

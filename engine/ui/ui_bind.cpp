@@ -52,6 +52,29 @@ void BindUiTypes(lua::Module& m) {
     lua::BindType<Text>(m);
     lua::BindType<MeshText>(m);
     lua::BindType<Image>(m);
+    lua::BindType<RawImage>(m);
+    lua::BindType<Canvas>(m);
+    lua::BindType<CanvasScaler>(m);
+    // A graphic's mesh under construction, as mesh effects take it.
+    lua::Class<VertexHelper>(m, "VertexHelper")
+        .Ctor<>()
+        .Property("currentVertCount", &VertexHelper::currentVertCount)
+        .Property("currentIndexCount", &VertexHelper::currentIndexCount)
+        .Method("Clear", &VertexHelper::Clear)
+        .Method("AddVert", [](VertexHelper& vh, Vector3 position, Color color,
+                              Vector2 uv) { vh.AddVert(position, Color32::From(color), uv); })
+        .Method("AddTriangle", &VertexHelper::AddTriangle)
+        .Method("GetPosition",
+                [](const VertexHelper& vh, int i) {
+                    UIVertex v;
+                    vh.PopulateUIVertex(v, i);
+                    return v.position;
+                })
+        .Method("GetColor", [](const VertexHelper& vh, int i) {
+            UIVertex v;
+            vh.PopulateUIVertex(v, i);
+            return Color(v.color);
+        });
     lua::BindType<NineSliceFillImage>(m);
     lua::BindType<EventTrigger>(m);
     lua::BindType<Selectable>(m);
