@@ -1,6 +1,7 @@
 -- A short cut-scene from the bundle: the director plays it, the track manager hands its cue
--- to the script, a Lua invoke clip calls back, and a flag moves along its track.
-local CutScene = { cues = 0, invoked = false, started = false }
+-- to the script, a Lua invoke clip calls back (by its global name), and a flag moves along
+-- its track.
+CutScene = { cues = 0, invoked = false, started = false }
 
 function CutScene.OnInvoke(arg)
     CutScene.invoked = true
