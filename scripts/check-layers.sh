@@ -28,7 +28,8 @@ declare -A uses=(
     [engine/nav]="engine/assets"
     [engine/anim]="engine/assets"
     [engine/imgui]="engine/scene engine/input"
-    [engine]="engine/physics engine/ui engine/device engine/input engine/tween engine/web engine/nav engine/audio engine/anim engine/imgui"
+    [engine/timeline]="engine/audio"
+    [engine]="engine/physics engine/ui engine/device engine/input engine/tween engine/web engine/nav engine/audio engine/anim engine/imgui engine/timeline"
     [lua]="engine/scene"
     # Script bindings of engine classes (engine/<module>/*_bind.cpp) sit above both.
     [engine-bind]="engine lua"

@@ -1,6 +1,7 @@
 // The scripts' view of the skill shows: the manager and its cast interface, the timelines
 // and the effect pool.
 
+#include "client/combat/cue_tracks.h"
 #include "client/combat/effect_components.h"
 #include "client/combat/hurt_tag.h"
 #include "client/combat/indicators.h"
@@ -128,6 +129,7 @@ void SkillManager::Bind(lua::Module& m) {
 }
 
 void BindCombat(lua::Module& m) {
+    BindTimelineTracks(m);
     SkillTimeLine::Bind(m);
     SkillManager::Bind(m);
     SkillEffectPool::Bind(m);

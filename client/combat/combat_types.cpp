@@ -1,3 +1,4 @@
+#include "client/combat/cue_tracks.h"
 #include "client/combat/effect_components.h"
 #include "client/combat/hurt_tag.h"
 #include "client/combat/indicators.h"
@@ -28,6 +29,7 @@ void RegisterCombatTypes() {
     ComponentTypes::Register<VirtualCamera>();
     ComponentTypes::Register<TurnBattleSkillParam>();
     ComponentTypes::Register<SkillPreviewManager>();
+    RegisterTimelineTracks();
 }
 
 }  // namespace corva

@@ -9,6 +9,7 @@
 #include "engine/physics/physics_types.h"
 #include "engine/render/render_types.h"
 #include "engine/scene/scene_bind.h"
+#include "engine/timeline/timeline_bind.h"
 #include "engine/ui/ui_types.h"
 #include "engine/web/web_bind.h"
 
@@ -26,6 +27,7 @@ void BindEngine(lua::Module& m) {
     engine::BindAudioTypes(m);
     engine::BindRenderAssets(m);
     engine::BindAnimTypes(m);
+    engine::BindTimelineTypes(m);
     engine::BindCoreTypes(m);
     engine::BindWebTypes(m);
     engine::BindInputTypes(m);

@@ -452,7 +452,8 @@ class Packer {
                                                         "SpriteAtlas",
                                                         "GameObject",
                                                         "AnimatorController",
-                                                        "AnimatorOverrideController"};
+                                                        "AnimatorOverrideController",
+                                                        "TimelineAsset"};
 
     const json& desc_;
     std::string src_;

@@ -48,6 +48,7 @@ void BindEventData(lua::Module& m) {
 
 void BindUiTypes(lua::Module& m) {
     BindEventData(m);
+    lua::BindType<Canvas>(m);
     lua::BindType<Graphic>(m);
     lua::BindType<Text>(m);
     lua::BindType<MeshText>(m);
