@@ -1,7 +1,7 @@
 # The two commands a new user needs: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build-dev build-release build-fuzz check-layers check-format test fuzz run bench format clean
+.PHONY: deps build-dev build-release build-fuzz build-tsan check-layers check-format test fuzz run bench format clean
 
 deps:
 	@bash scripts/deps.sh
@@ -18,6 +18,11 @@ build-fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 
+# The test programs that run threads, under ThreadSanitizer.
+build-tsan: deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan -j $(JOBS)
+
 # Every #include against the allowed directions between folders.
 check-layers:
 	@bash scripts/check-layers.sh
@@ -30,12 +35,13 @@ check-format:
 # Include directions, unit tests (one process per test), then each test binary once whole
 # in a shuffled order, then a short smoke run of every fuzz target. The shuffle seed is
 # random unless given (make test GTEST_SEED=123) and printed, so a failing order can be
-# run again.
+# run again. Last, the threaded tests under ThreadSanitizer.
 GTEST_SEED ?= $(shell shuf -i 1-99999 -n 1)
-test: check-layers check-format build-dev build-fuzz
+test: check-layers check-format build-dev build-fuzz build-tsan
 	@ctest --preset dev
 	@bash scripts/shuffled-tests.sh build/dev $(GTEST_SEED) $(JOBS)
 	@ctest --preset fuzz
+	@ctest --preset tsan
 
 # A longer fuzz run: make fuzz FUZZ_SECONDS=600
 FUZZ_SECONDS ?= 120

@@ -6,6 +6,7 @@ local Net = require "Demo.Net"
 local Map = require "Demo.Map"
 local Units = require "Demo.Units"
 local Combat = require "Demo.Combat"
+local PackBattle = require "Demo.PackBattle"
 
 local QUIT_AFTER = 3.0
 local GIVE_UP_AFTER = 15.0
@@ -169,6 +170,7 @@ function Main()
     Map.Show()
     Units.Start()
     Combat.Start()
+    PackBattle.Start()
     GameHelper.DelayedCall(0.5, function()
         state.timer = true
         Demo.Log("timer fired after 0.5 s")
@@ -183,12 +185,13 @@ function Main()
 end
 
 local function Finished()
-    return state.timer and state.template and state.clicked and state.typed and state.listed and state.masked and Units.Done() and Combat.Done() and (not state.network or (Net.pings > 0 and Net.large and Net.chunked))
+    return state.timer and state.template and state.clicked and state.typed and state.listed and state.masked and Units.Done() and Combat.Done() and PackBattle.Done() and (not state.network or (Net.pings > 0 and Net.large and Net.chunked))
 end
 
 function Update(dt, udt)
     if state.done then return end
     Units.Update()
+    PackBattle.Update()
     state.frames = state.frames + 1
     state.time = state.time + udt
     if state.button ~= nil and state.tapAt ~= nil and state.time >= state.tapAt then
