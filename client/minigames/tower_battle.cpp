@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "engine/anim/animator.h"
 #include "engine/core/time.h"
@@ -19,11 +20,32 @@ using engine::Vector2;
 using engine::Vector3;
 
 std::string FormatShortest(float v) {
-    std::array<char, 64> buf{};  // the longest float32, 3.4e38, has 39 digits
-    // Fixed notation, never an exponent: a bar shows "0.0000001", not "1e-07".
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed);
+    // The shortest digits come from the scientific form; they are then placed positionally,
+    // padded with zeros, so a bar shows "0.0000001" and "10722672000000000000", never an
+    // exponent nor digits the float does not hold.
+    std::array<char, 64> buf{};
+    const auto r =
+        std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific);
     if (r.ec != std::errc()) return "0";
-    return std::string(buf.data(), r.ptr);
+    const std::string sci(buf.data(), r.ptr);
+    const size_t e = sci.find('e');
+    const bool negative = sci[0] == '-';
+    std::string digits;
+    for (size_t i = negative ? 1 : 0; i < e; ++i)
+        if (sci[i] != '.') digits += sci[i];
+    const int exponent = std::stoi(sci.substr(e + 1));
+    // digits d0 d1 d2 ... stand for d0.d1d2... x 10^exponent.
+    std::string out = negative ? "-" : "";
+    const int point = exponent + 1;  // digits before the decimal point
+    if (point <= 0) {
+        out += "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+    } else if (static_cast<size_t>(point) >= digits.size()) {
+        out += digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
+    } else {
+        out += digits.substr(0, static_cast<size_t>(point)) + "." +
+               digits.substr(static_cast<size_t>(point));
+    }
+    return out;
 }
 
 // ---- health bar ----

@@ -35,6 +35,8 @@ TEST(FormatShortest, RoundTripTextWithoutTrailingZeros) {
     EXPECT_EQ(FormatShortest(-2.5f), "-2.5");
     EXPECT_EQ(FormatShortest(1e-7f), "0.0000001");
     EXPECT_EQ(FormatShortest(0), "0");
+    EXPECT_EQ(FormatShortest(1e19f), "10000000000000000000") << "no digits the float lacks";
+    EXPECT_EQ(FormatShortest(123456.789f), "123456.79");
 }
 
 TEST_F(TowerBattleTest, HealthBarFillsAndTheTrailingDamage) {
