@@ -1,7 +1,7 @@
 # The two commands a new user needs: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build-dev build-release build-fuzz build-tsan check-layers check-format test fuzz run bench format clean
+.PHONY: deps build-dev build-release build-fuzz build-tsan tsan check-layers check-format test fuzz run bench format clean
 
 deps:
 	@bash scripts/deps.sh
@@ -35,12 +35,15 @@ check-format:
 # Include directions, unit tests (one process per test), then each test binary once whole
 # in a shuffled order, then a short smoke run of every fuzz target. The shuffle seed is
 # random unless given (make test GTEST_SEED=123) and printed, so a failing order can be
-# run again. Last, the threaded tests under ThreadSanitizer.
+# run again.
 GTEST_SEED ?= $(shell shuf -i 1-99999 -n 1)
-test: check-layers check-format build-dev build-fuzz build-tsan
+test: check-layers check-format build-dev build-fuzz
 	@ctest --preset dev
 	@bash scripts/shuffled-tests.sh build/dev $(GTEST_SEED) $(JOBS)
 	@ctest --preset fuzz
+
+# The threaded tests under ThreadSanitizer: make tsan.
+tsan: build-tsan
 	@ctest --preset tsan
 
 # A longer fuzz run: make fuzz FUZZ_SECONDS=600
