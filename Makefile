@@ -1,7 +1,7 @@
 # The two commands a new user needs: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build-dev build-release build-fuzz check-layers check-format test fuzz run bench format clean
+.PHONY: deps build-dev build-release build-fuzz build-tsan tsan check-layers check-format test fuzz run bench format clean
 
 deps:
 	@bash scripts/deps.sh
@@ -17,6 +17,11 @@ build-release: deps
 build-fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
+
+# The test programs that run threads, under ThreadSanitizer.
+build-tsan: deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan -j $(JOBS)
 
 # Every #include against the allowed directions between folders.
 check-layers:
@@ -36,6 +41,10 @@ test: check-layers check-format build-dev build-fuzz
 	@ctest --preset dev
 	@bash scripts/shuffled-tests.sh build/dev $(GTEST_SEED) $(JOBS)
 	@ctest --preset fuzz
+
+# The threaded tests under ThreadSanitizer: make tsan.
+tsan: build-tsan
+	@ctest --preset tsan
 
 # A longer fuzz run: make fuzz FUZZ_SECONDS=600
 FUZZ_SECONDS ?= 120

@@ -18,7 +18,7 @@ PACKAGES=(
   python3-shapely
   # The road table cross-check (its independent shortest paths).
   python3-networkx
-  python3 python3-scipy pngcheck unzip zip file openssl
+  python3 python3-numpy python3-scipy pngcheck unzip zip file openssl
 )
 
 missing=()

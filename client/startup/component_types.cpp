@@ -5,6 +5,7 @@
 #include "client/content/content_types.h"
 #include "client/content/packages/package_types.h"
 #include "client/map/map_types.h"
+#include "client/minigames/minigames_types.h"
 #include "client/platform/platform_bindings.h"
 #include "client/ui/ui_types.h"
 #include "client/units/units_types.h"
@@ -28,6 +29,7 @@ void RegisterComponentTypes() {
     RegisterMapTypes();
     RegisterAudioTypes();
     RegisterCombatTypes();
+    RegisterMinigamesTypes();
 }
 
 }  // namespace corva::startup

@@ -22,6 +22,7 @@
 #include "client/core/key_value_store.h"
 #include "client/core/lua_const.h"
 #include "client/map/map_types.h"
+#include "client/minigames/minigames_types.h"
 #include "client/net/http_request.h"
 #include "client/net/network_manager.h"
 #include "client/net/proto_message.h"
@@ -84,6 +85,8 @@ void BindClientClasses(lua::Module& m) {
     BindCombat(m);
     // World map.
     BindMap(m);
+    // Mini-games.
+    BindMinigames(m);
 }
 
 }  // namespace corva::startup

@@ -7,6 +7,7 @@ local Map = require "Demo.Map"
 local Units = require "Demo.Units"
 local Combat = require "Demo.Combat"
 local CutScene = require "Demo.CutScene"
+local PackBattle = require "Demo.PackBattle"
 
 local QUIT_AFTER = 3.0
 local GIVE_UP_AFTER = 15.0
@@ -191,6 +192,7 @@ function Main()
     Units.Start()
     Combat.Start()
     CutScene.Start()
+    PackBattle.Start()
     GameHelper.DelayedCall(0.5, function()
         state.timer = true
         Demo.Log("timer fired after 0.5 s")
@@ -205,12 +207,13 @@ function Main()
 end
 
 local function Finished()
-    return state.timer and state.template and state.clicked and state.typed and state.listed and state.masked and Units.Done() and Combat.Done() and CutScene.Done() and (not state.network or (Net.pings > 0 and Net.large and Net.chunked))
+    return state.timer and state.template and state.clicked and state.typed and state.listed and state.masked and Units.Done() and Combat.Done() and CutScene.Done() and PackBattle.Done() and (not state.network or (Net.pings > 0 and Net.large and Net.chunked))
 end
 
 function Update(dt, udt)
     if state.done then return end
     Units.Update()
+    PackBattle.Update()
     state.frames = state.frames + 1
     state.time = state.time + udt
     if state.button ~= nil and state.tapAt ~= nil and state.time >= state.tapAt then

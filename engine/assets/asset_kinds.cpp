@@ -23,6 +23,12 @@
 
 namespace engine::detail {
 
+// The data classes with their own asset type, by class name.
+std::map<std::string, DataClassMaker, std::less<>>& DataClasses() {
+    static std::map<std::string, DataClassMaker, std::less<>> classes;
+    return classes;
+}
+
 namespace {
 
 using json = nlohmann::json;
@@ -221,8 +227,15 @@ Object* MakeAnimation(Input& in) {
 
 Object* MakeData(Input& in) {
     json data = in.entry.fields.contains("data") ? in.entry.fields["data"] : json::object();
-    return AdoptAsset(std::make_unique<DataAsset>(std::string(), String(in.entry.fields, "class"),
-                                                  std::move(data)));
+    std::string className = String(in.entry.fields, "class");
+    auto& classes = DataClasses();
+    if (auto it = classes.find(className); it != classes.end()) {
+        std::unique_ptr<DataAsset> typed = it->second(data);
+        if (!typed) throw Fault("the data class " + className + " made nothing");
+        return AdoptAsset(std::move(typed));
+    }
+    return AdoptAsset(
+        std::make_unique<DataAsset>(std::string(), std::move(className), std::move(data)));
 }
 
 Object* MakeShader(Input& in) {
@@ -357,6 +370,10 @@ KindBuildResult BuildKind(const Kind& kind, AssetBundle& bundle, size_t entry) {
 }  // namespace engine::detail
 
 namespace engine {
+
+void RegisterDataClass(std::string className, DataClassMaker make) {
+    detail::DataClasses()[std::move(className)] = std::move(make);
+}
 
 void RegisterAssetKind(std::string type,
                        std::function<std::unique_ptr<Asset>(const AssetKindInput&)> make,

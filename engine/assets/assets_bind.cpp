@@ -3,6 +3,7 @@
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/assets_bind.h"
 #include "engine/assets/clips.h"
+#include "engine/assets/data_asset.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/text_asset.h"
 #include "lua/binder.h"
@@ -20,6 +21,11 @@ void BindAssetsOfBundles(lua::Module& m) {
         .Base<Object>()
         .Property("text", &TextAsset::text)
         .Property("bytes", &TextAsset::bytes);
+
+    // Typed data classes (level records and the like) bind themselves on top of it.
+    lua::Class<DataAsset>(m, "DataAsset")
+        .Base<Object>()
+        .Property("className", [](const DataAsset& d) { return d.className(); });
 
     lua::Class<engine::AnimationClip>(m, "AnimationClip")
         .Base<Object>()

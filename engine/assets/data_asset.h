@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/assets/asset.h"
@@ -24,5 +26,11 @@ class DataAsset : public Asset {
     std::string className_;
     nlohmann::json data_;
 };
+
+// Builds the asset of one data class from its "data" (a derived DataAsset with typed
+// fields); throws (std::exception) for bad data: the load then gives null and an error line.
+// Registering a class again replaces it. Classes without a maker load as plain DataAssets.
+using DataClassMaker = std::function<std::unique_ptr<DataAsset>(const nlohmann::json& data)>;
+void RegisterDataClass(std::string className, DataClassMaker make);
 
 }  // namespace engine

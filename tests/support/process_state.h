@@ -19,6 +19,9 @@
 #ifdef CORVA_LINKS_corva_map
 #include "client/map/map_state.h"
 #endif
+#ifdef CORVA_LINKS_corva_minigames
+#include "client/minigames/minigames_state.h"
+#endif
 #ifdef CORVA_LINKS_corva_platform
 #include "client/platform/platform_state.h"
 #endif
@@ -78,6 +81,9 @@ inline void ResetProcessState() {
 #ifdef CORVA_LINKS_corva_core
     // Services are disposed while everything they stand on is still there.
     ResetCoreState();
+#endif
+#ifdef CORVA_LINKS_corva_minigames
+    ResetMinigamesState();
 #endif
 #ifdef CORVA_LINKS_corva_ui
     ui::ResetUiState();
