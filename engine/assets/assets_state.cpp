@@ -5,6 +5,7 @@
 #include "engine/assets/resources.h"
 #include "engine/assets/scene_loading.h"
 #include "engine/render/lighting.h"
+#include "engine/render/shader.h"
 #include "engine/render/sprite_atlas.h"
 
 namespace engine {
@@ -14,6 +15,7 @@ void ResetAssetsState() {
     AssetBundleTesting::Reset();
     Resources::Clear();
     FileFaults::Clear();
+    Shader::ClearGlobals();
     SpriteAtlasManager::Reset();
     LightmapSettings::Reset();
     RenderSettings::Reset();
