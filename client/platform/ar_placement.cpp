@@ -55,7 +55,10 @@ engine::Routine ArSupportChecker::CheckSupport(std::function<void(int)> cb) {
     engine::Log::Info("Checking for AR support...");
     auto done = std::make_shared<bool>(false);
     ArSession::Get().CheckAvailability([done] { *done = true; });
-    co_await engine::WaitUntil{[done] { return *done; }};
+    // Named, not a temporary: the compiler mishandles temporaries holding lambdas that
+    // live across a suspension.
+    engine::WaitUntil until{[done] { return *done; }};
+    co_await until;
     state = static_cast<int>(ArSession::Get().state());
     if (cb) cb(state);
 }
@@ -69,7 +72,10 @@ engine::Routine ArSupportChecker::Install() {
     engine::Log::Info("Attempting install...");
     auto done = std::make_shared<bool>(false);
     session.Install([done] { *done = true; });
-    co_await engine::WaitUntil{[done] { return *done; }};
+    // Named, not a temporary: the compiler mishandles temporaries holding lambdas that
+    // live across a suspension.
+    engine::WaitUntil until{[done] { return *done; }};
+    co_await until;
     const ArSessionState now = ArSession::Get().state();
     if (now == ArSessionState::Ready)
         engine::Log::Info("Success! Starting AR session...");

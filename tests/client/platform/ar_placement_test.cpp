@@ -105,7 +105,9 @@ TEST_F(ArPlacementTest, InstallLogsItsOutcomeOnlyWhenTheSessionNeedsIt) {
         EXPECT_TRUE(log.Contains("Attempting install..."));
         session->Finish(c.after);
         Frames(1);
-        if (*c.line) EXPECT_TRUE(log.Contains(c.line)) << c.line;
+        if (*c.line) {
+            EXPECT_TRUE(log.Contains(c.line)) << c.line;
+        }
         EXPECT_EQ(log.entries().size(), *c.line ? 2u : 1u);
     }
     log.Clear();

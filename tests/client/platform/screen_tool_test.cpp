@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "client/core/corva_main.h"
@@ -41,9 +42,9 @@ class ScreenToolTest : public testing::EngineTest {
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
-    static engine::Texture2D Decode(const fs::path& p) {
-        engine::Texture2D t;
-        EXPECT_TRUE(t.LoadImage(Read(p))) << p;
+    static std::unique_ptr<engine::Texture2D> Decode(const fs::path& p) {
+        auto t = std::make_unique<engine::Texture2D>();
+        EXPECT_TRUE(t->LoadImage(Read(p))) << p;
         return t;
     }
     fs::path dir;
@@ -57,9 +58,9 @@ TEST_F(ScreenToolTest, TheScreenshotIsWrittenOnceTheFrameIsDrawn) {
     EXPECT_FALSE(fs::exists(file));
     Frames(1);
     const auto picture = Decode(file);
-    EXPECT_EQ(picture.width(), engine::Screen::width);
-    EXPECT_EQ(picture.height(), engine::Screen::height);
-    EXPECT_EQ(picture.GetPixel(300, 41).r, engine::ScreenPixels::At(300, 41).r);
+    EXPECT_EQ(picture->width(), engine::Screen::width);
+    EXPECT_EQ(picture->height(), engine::Screen::height);
+    EXPECT_EQ(picture->GetPixel(300, 41).r, engine::ScreenPixels::At(300, 41).r);
 }
 
 TEST_F(ScreenToolTest, ScreenRoutinesWriteAtTheEndOfTheFrameAndThenCallBack) {
@@ -71,12 +72,12 @@ TEST_F(ScreenToolTest, ScreenRoutinesWriteAtTheEndOfTheFrameAndThenCallBack) {
     EXPECT_EQ(calls, 0);
     Frames(1);
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(Decode(whole).width(), engine::Screen::width);
+    EXPECT_EQ(Decode(whole)->width(), engine::Screen::width);
     const auto area = Decode(part);
-    EXPECT_EQ(area.width(), 64);
-    EXPECT_EQ(area.height(), 32);
-    EXPECT_EQ(area.GetPixel(0, 0).r, engine::ScreenPixels::At(10, 20).r) << "read at (0, 0)";
-    EXPECT_EQ(area.GetPixel(5, 3).g, engine::ScreenPixels::At(15, 23).g);
+    EXPECT_EQ(area->width(), 64);
+    EXPECT_EQ(area->height(), 32);
+    EXPECT_EQ(area->GetPixel(0, 0).r, engine::ScreenPixels::At(10, 20).r) << "read at (0, 0)";
+    EXPECT_EQ(area->GetPixel(5, 3).g, engine::ScreenPixels::At(15, 23).g);
 
     // A write that fails ends the routine without the callback.
     host->StartRoutine(ScreenTool::Instance()->ScreenShotTex((dir / "no/such/dir.png").string(),
