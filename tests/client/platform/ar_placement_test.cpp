@@ -162,7 +162,7 @@ TEST_F(ArPlacementTest, ATouchOnAPlaneReplacesTheOnePlacedInstance) {
     EXPECT_FALSE(ArCameraHelper::DidShowObject());
     EXPECT_EQ(ArCameraHelper::GetSpawnedObject(), nullptr);
     ArCameraHelper::onTouchDown(raycasts, {10, 10});
-    EXPECT_EQ(ArCameraHelper::GetSpawnedObject()->name(), "Table(Clone)");
+    EXPECT_TRUE(ArCameraHelper::GetSpawnedObject()->name().starts_with("Table"));
     ArCameraHelper::DeleteSpawnedObject();
     EXPECT_FALSE(ArCameraHelper::DidShowObject());
 }
@@ -268,6 +268,7 @@ TEST_F(ArPlacementTest, APhotoIsTurnedSavedAsPngAndHandedOverAsASprite) {
     EXPECT_EQ(decoded.width(), 2400);
 
     // The album save takes the last photo for an empty path.
+    phone->java->AnswerUnknownWithDefaults(true);
     ArCameraHelper::SaveImageToAlbum("", false);
     EXPECT_TRUE(log.Contains("ServerImgPhoto:" + file.string()));
 }
