@@ -33,6 +33,7 @@
 #include "client/startup/game_main.h"
 #include "client/startup/game_manager.h"
 #include "client/startup/launcher.h"
+#include "client/startup/vexa_gen_cfg.h"
 #include "client/ui/ui_types.h"
 #include "client/units/units_types.h"
 #include "lua/binder.h"
@@ -87,6 +88,8 @@ void BindClientClasses(lua::Module& m) {
     BindMap(m);
     // Mini-games.
     BindMinigames(m);
+    // What was bound is held to the scripting interface's list.
+    VexaGenCfg::CheckBindings(m.state());
 }
 
 }  // namespace corva::startup

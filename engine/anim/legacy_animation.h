@@ -78,6 +78,7 @@ class ParticleSystem : public Component {
         float duration = 5;
         bool loop = true;
         Color startColor{1, 1, 1, 1};  // the constant colour of the start-colour setting
+        float startSizeMultiplier = 1;
     };
     struct SimulateCall {
         float t;

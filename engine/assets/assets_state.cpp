@@ -6,6 +6,7 @@
 #include "engine/assets/scene_loading.h"
 #include "engine/render/lighting.h"
 #include "engine/render/render_texture.h"
+#include "engine/render/shader.h"
 #include "engine/render/sprite_atlas.h"
 
 namespace engine {
@@ -15,6 +16,7 @@ void ResetAssetsState() {
     AssetBundleTesting::Reset();
     Resources::Clear();
     FileFaults::Clear();
+    Shader::ClearGlobals();
     SpriteAtlasManager::Reset();
     LightmapSettings::Reset();
     RenderSettings::Reset();

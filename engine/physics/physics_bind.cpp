@@ -1,6 +1,8 @@
 #include "engine/physics/contacts.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics2d.h"
 #include "engine/physics/physics_types.h"
+#include "engine/physics/polygon_collider2d.h"
 #include "lua/binder.h"
 #include "lua/describe.h"
 
@@ -12,6 +14,9 @@ void BindPhysicsTypes(lua::Module& m) {
     lua::BindType<BoxCollider>(m);
     lua::BindType<MeshCollider>(m);
     lua::BindType<Rigidbody>(m);
+    lua::BindType<PolygonCollider2D>(m);
+    lua::BindType<BoxCollider2D>(m);
+    lua::BindType<CircleCollider2D>(m);
     lua::Class<ContactPoint>(m, "ContactPoint")
         .Inline()
         .Field("point", &ContactPoint::point)

@@ -3,6 +3,7 @@
 #include "engine/assets/component_types.h"
 #include "engine/physics/contacts.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics2d.h"
 #include "engine/physics/polygon_collider2d.h"
 #include "engine/scene/player.h"
 
@@ -12,6 +13,8 @@ void RegisterPhysicsTypes() {
     ComponentTypes::Register<SphereCollider>();
     ComponentTypes::Register<BoxCollider>();
     ComponentTypes::Register<PolygonCollider2D>();
+    ComponentTypes::Register<BoxCollider2D>();
+    ComponentTypes::Register<CircleCollider2D>();
     ComponentTypes::Register<MeshCollider>();
     ComponentTypes::Register<Rigidbody>();
     // Frame systems outlive the state resets: the contact step is added once per process.

@@ -37,6 +37,11 @@ struct RenderSettings {
     static inline float fogEndDistance = 300.0f;
     static inline float fogDensity = 0.01f;
     static inline Color ambientLight{0.2f, 0.2f, 0.2f, 1.0f};
+    // The engine's ambient mode codes: 0 skybox, 1 trilight, 3 flat, 4 custom.
+    static inline int ambientMode = 0;
+    static inline Color ambientSkyColor{0.212f, 0.227f, 0.259f, 1.0f};
+    static inline Color ambientEquatorColor{0.114f, 0.125f, 0.133f, 1.0f};
+    static inline Color ambientGroundColor{0.047f, 0.043f, 0.035f, 1.0f};
     static void Reset();
 };
 
