@@ -5,11 +5,13 @@
 #include "client/content/content_types.h"
 #include "client/content/packages/package_types.h"
 #include "client/map/map_types.h"
+#include "client/minigames/runner_shooter_types.h"
 #include "client/platform/platform_bindings.h"
 #include "client/ui/ui_types.h"
 #include "client/units/units_types.h"
 #include "engine/anim/anim_types.h"
 #include "engine/audio/audio_types.h"
+#include "engine/nav/nav_agent.h"
 #include "engine/physics/physics_types.h"
 #include "engine/render/render_types.h"
 
@@ -19,6 +21,7 @@ void RegisterComponentTypes() {
     engine::RegisterRenderTypes();
     ui::RegisterUiTypes();
     engine::RegisterPhysicsTypes();
+    engine::RegisterNavTypes();
     engine::RegisterAudioTypes();
     engine::RegisterAnimTypes();
     RegisterContentTypes();
@@ -28,6 +31,7 @@ void RegisterComponentTypes() {
     RegisterMapTypes();
     RegisterAudioTypes();
     RegisterCombatTypes();
+    RegisterRunnerShooterTypes();
 }
 
 }  // namespace corva::startup

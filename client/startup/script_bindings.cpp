@@ -22,6 +22,7 @@
 #include "client/core/key_value_store.h"
 #include "client/core/lua_const.h"
 #include "client/map/map_types.h"
+#include "client/minigames/runner_shooter_types.h"
 #include "client/net/http_request.h"
 #include "client/net/network_manager.h"
 #include "client/net/proto_message.h"
@@ -82,6 +83,7 @@ void BindClientClasses(lua::Module& m) {
     BindUnitsTypes(m);
     BindAudio(m);
     BindCombat(m);
+    BindRunnerShooter(m);
     // World map.
     BindMap(m);
 }

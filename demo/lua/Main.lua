@@ -6,6 +6,7 @@ local Net = require "Demo.Net"
 local Map = require "Demo.Map"
 local Units = require "Demo.Units"
 local Combat = require "Demo.Combat"
+local Runner = require "Demo.Runner"
 
 local QUIT_AFTER = 3.0
 local GIVE_UP_AFTER = 15.0
@@ -146,6 +147,7 @@ function Main()
     Map.Show()
     Units.Start()
     Combat.Start()
+    Runner.Start()
     GameHelper.DelayedCall(0.5, function()
         state.timer = true
         Demo.Log("timer fired after 0.5 s")
