@@ -80,15 +80,16 @@ TEST_F(BarrageMoversTest, BulletAimedEastTiltsItsVisual) {
     b->rotateTarget = engine::Ref<engine::Transform>(visual->transform());
     b->startPos = {1, 0, 1};
     b->targetPosition = {11, 0, 1};
+    b->speed = 20;
     Events arrived;
     b->onArriveTargetEvent = Record(arrived);
-    Step(1, 0.5f);
+    Step(1, 0.25f);
     EXPECT_NEAR(b->forwardAngle, 90, 1e-3f);
     const Vector3 e = visual->transform()->localEulerAngles();
     EXPECT_NEAR(e.x, 60, 1e-3f);
-    EXPECT_NEAR(e.y, 270, 1e-3f);  // -90
-    EXPECT_NEAR(e.z, 5, 1e-3f);    // spun by rotateSpeed over the frame
-    Step(1, 0.5f);
+    EXPECT_NEAR(e.y, 270, 1e-3f);   // -90
+    EXPECT_NEAR(e.z, 2.5f, 1e-3f);  // spun by rotateSpeed over the frame
+    Step(1, 0.25f);
     EXPECT_EQ(arrived.frames, std::vector<int>{2});
     EXPECT_NEAR(go->transform()->position().x, 11, 1e-4f);
 }
@@ -168,10 +169,10 @@ TEST_F(BarrageMoversTest, FollowBulletWhoseTargetVanishesSelfDestructs) {
     Events destroyed, arrived;
     f->onAutoDestroyEvent = Record(destroyed);
     f->onArriveTargetEvent = Record(arrived);
-    Step(2, 0.5f);
-    EXPECT_NEAR(go->transform()->position().z, 10, 1e-3f);
+    Step(2, 0.25f);
+    EXPECT_NEAR(go->transform()->position().z, 5, 1e-3f);
     engine::DestroyImmediate(target);
-    Step(2, 0.5f);
+    Step(2, 0.25f);
     EXPECT_EQ(destroyed.frames, From(3, 4));
     EXPECT_TRUE(arrived.frames.empty());
 }
@@ -233,19 +234,22 @@ TEST_F(BarrageMoversTest, FlurryPeaksAtItsHeightCirclesItsLeaderAndFallsOnDemand
     auto* f = go->AddComponent<BarrageShotFlurryBoost>();
     f->followTrf = engine::Ref<engine::Transform>(leader->transform());
     f->maxHigh = 1;  // below 1.5: the peak is exactly this
-    f->comRotateSpeed = 90;
+    f->comRotateSpeed = 180;
     f->selfRotateSpeed = 0;
     Events down;
     f->onDownFinishEvent = Record(down);
-    Step(1, 0.5f);
+    Step(1, 0.25f);
     // One radius (half the start offset) around the leader, 45 degrees on.
     Vector3 p = go->transform()->position();
     EXPECT_NEAR(std::sqrt(p.x * p.x + p.z * p.z), 1, 1e-4f);
     EXPECT_NEAR(p.x, std::sqrt(0.5f), 1e-4f);
-    Step(1, 0.5f);
+    Step(1, 0.25f);
     p = go->transform()->position();
     EXPECT_NEAR(p.x, 0, 1e-4f);  // 90 degrees on: the orbit goes on
     EXPECT_NEAR(p.z, -1, 1e-4f);
+    EXPECT_EQ(f->stage, 0);
+    Step(1, 0.25f);  // the rise's last key reached
+    p = go->transform()->position();
     EXPECT_EQ(f->stage, 1);
     EXPECT_EQ(f->flyHigh, 1);
     EXPECT_NEAR(p.y, 1, 1e-6f);
@@ -254,7 +258,7 @@ TEST_F(BarrageMoversTest, FlurryPeaksAtItsHeightCirclesItsLeaderAndFallsOnDemand
     EXPECT_EQ(f->stage, 2);
     EXPECT_TRUE(down.frames.empty());
     Step(2, 0.1f);
-    EXPECT_EQ(down.frames, std::vector<int>{5});
+    EXPECT_EQ(down.frames, std::vector<int>{6});
     f->StartDown();  // a second call restarts the fall
     Step(1, 0.1f);
     EXPECT_EQ(down.frames.size(), 1u);

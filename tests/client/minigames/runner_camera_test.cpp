@@ -175,6 +175,7 @@ TEST_F(RunnerCameraTest, StonesFadeInTheSecondPresetAndComeBack) {
 TEST_F(RunnerCameraTest, FogOverrideLastsWhileTheControllerExists) {
     engine::RenderSettings::fog = false;
     engine::RenderSettings::fogDensity = 0.3f;
+    engine::RenderSettings::fogEndDistance = 120;
     auto* go = engine::GameObject::Create("Fog");
     auto* fog = go->AddComponent<ParkourGameFogController>();
     fog->endDistance = 50;
@@ -188,7 +189,7 @@ TEST_F(RunnerCameraTest, FogOverrideLastsWhileTheControllerExists) {
     engine::DestroyImmediate(go);
     EXPECT_FALSE(engine::RenderSettings::fog);
     EXPECT_FLOAT_EQ(engine::RenderSettings::fogDensity, 0.3f);
-    EXPECT_EQ(engine::RenderSettings::fogEndDistance, 7);
+    EXPECT_EQ(engine::RenderSettings::fogEndDistance, 120);
 }
 
 class SunTest : public RunnerCameraTest {
@@ -215,34 +216,34 @@ class SunTest : public RunnerCameraTest {
 
 TEST_F(SunTest, CentredSunHeadsForTheMaximum) {
     Place({0, 0, 100});
-    Frames(1, 0.5f);  // takes the direction only
+    Frames(1, 0.25f);  // takes the direction only
     EXPECT_EQ(sun->sunOffset, Vector3(0, 0, 100));
-    Frames(1, 0.5f);
-    EXPECT_NEAR(Intensity(), 0.5f, 1e-4f);  // halfway from 0 toward 1 with dt 0.5
-    Frames(1, 0.5f);
-    EXPECT_NEAR(Intensity(), 0.75f, 1e-4f);
-    // The glare sits toward the sun at the near plane.
-    EXPECT_NEAR(sun->effectParticle->position().z, camera->nearClipPlane * 0.75f, 1e-4f);
+    Frames(1, 0.25f);
+    EXPECT_NEAR(Intensity(), 0.25f, 1e-4f);  // a quarter of the way from 0 toward 1
+    Frames(1, 0.25f);
+    EXPECT_NEAR(Intensity(), 0.4375f, 1e-4f);
+    // The glare heads for the sun's direction at the near plane.
+    EXPECT_NEAR(sun->effectParticle->position().z, camera->nearClipPlane * 0.4375f, 1e-4f);
 }
 
 TEST_F(SunTest, SunAtTheViewEdgeOrBehindGivesTheMinimum) {
     // Viewport x 1.25, near the edge of where it still counts as seen: the goal is
-    // 0.2 + (1 - 0.75 / 0.8) * 0.8 = 0.25, reached by half from 0 in a frame of 0.5 s.
+    // 0.2 + (1 - 0.75 / 0.8) * 0.8 = 0.25, reached by a quarter from 0 in a frame of 0.25 s.
     const float halfWidth = std::tan(camera->fieldOfView * 0.5f * 0.0174533f) * camera->aspect();
     Place({0.75f * 2 * halfWidth * 100, 0, 100});
-    Frames(2, 0.5f);
-    EXPECT_NEAR(Intensity(), 0.125f, 2e-3f);
-    EXPECT_NEAR(sun->lastIntensity, 0.125f, 2e-3f);
+    Frames(2, 0.25f);
+    EXPECT_NEAR(Intensity(), 0.0625f, 2e-3f);
+    EXPECT_NEAR(sun->lastIntensity, 0.0625f, 2e-3f);
     // Turned away from the sun: the minimum at once, the last value kept.
     camera->transform()->SetEulerAngles({0, 180, 0});
-    Frames(1, 0.5f);
+    Frames(1, 0.25f);
     EXPECT_EQ(Intensity(), 0.2f);
-    EXPECT_NEAR(sun->lastIntensity, 0.125f, 2e-3f);
+    EXPECT_NEAR(sun->lastIntensity, 0.0625f, 2e-3f);
 }
 
 TEST_F(SunTest, SunSquareToTheViewLeavesTheGlareInPlace) {
     Place({100, 0, 0});
-    Frames(3, 0.5f);
+    Frames(3, 0.25f);
     const Vector3 p = sun->effectParticle->position();
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
     EXPECT_EQ(Intensity(), 0.2f);
