@@ -122,7 +122,7 @@ TEST_F(MovementBindingsTest, CharacterControllerFromAScript) {
     hero->transform()->SetPosition({0, 1.2f, 0});
     hero->AddComponent<engine::CharacterController>();
     state.SetGlobal("hero", hero);
-    Frames(1, 0.5f);
+    Frames(1, 0.25f);
     std::ifstream in(std::string(CORVA_FIXTURES) + "/units/character.lua");
     std::stringstream code;
     code << in.rdbuf();
@@ -136,7 +136,7 @@ TEST_F(MovementBindingsTest, CharacterControllerFromAScript) {
     EXPECT_EQ(value("flags"), "4");  // below: it landed
     EXPECT_EQ(value("grounded"), "true");
     EXPECT_EQ(value("sameFlags"), "true");
-    EXPECT_EQ(value("velocity"), "2");  // one unit over the half-second frame
+    EXPECT_EQ(value("velocity"), "4");  // one unit over the quarter-second frame
     EXPECT_EQ(value("x"), "1");
     EXPECT_EQ(value("capsule"), "0.25");
     EXPECT_EQ(value("plane"), "true");
