@@ -24,6 +24,7 @@ void BindEngine(lua::Module& m) {
     engine::BindRenderTypes(m);
     engine::BindUiTypes(m);
     engine::BindPhysicsTypes(m);
+    engine::BindNavTypes(m);
     engine::BindAssetTypes(m);
     engine::BindAudioTypes(m);
     engine::BindRenderAssets(m);
@@ -32,7 +33,6 @@ void BindEngine(lua::Module& m) {
     engine::BindCoreTypes(m);
     engine::BindWebTypes(m);
     engine::BindInputTypes(m);
-    engine::BindNavTypes(m);
 }
 
 }  // namespace corva

@@ -23,6 +23,7 @@
 #include "client/core/lua_const.h"
 #include "client/map/map_types.h"
 #include "client/minigames/minigames_types.h"
+#include "client/minigames/runner_shooter_types.h"
 #include "client/net/http_request.h"
 #include "client/net/network_manager.h"
 #include "client/net/proto_message.h"
@@ -88,6 +89,7 @@ void BindClientClasses(lua::Module& m) {
     BindMap(m);
     // Mini-games.
     BindMinigames(m);
+    BindRunnerShooter(m);
     // What was bound is held to the scripting interface's list.
     VexaGenCfg::CheckBindings(m.state());
 }

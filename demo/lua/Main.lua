@@ -8,6 +8,7 @@ local Units = require "Demo.Units"
 local Combat = require "Demo.Combat"
 local CutScene = require "Demo.CutScene"
 local PackBattle = require "Demo.PackBattle"
+local Runner = require "Demo.Runner"
 
 local QUIT_AFTER = 3.0
 local GIVE_UP_AFTER = 15.0
@@ -200,6 +201,7 @@ function Main()
     ArCameraHelper.CheckArSupport(function(arState)
         Demo.Log("AR session state " .. arState .. " (1: no AR on this device)")
     end)
+    Runner.Start()
     GameHelper.DelayedCall(0.5, function()
         state.timer = true
         Demo.Log("timer fired after 0.5 s")

@@ -1,7 +1,9 @@
 #include "engine/nav/nav_bind.h"
 
+#include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_mesh.h"
 #include "lua/binder.h"
+#include "lua/describe.h"
 
 namespace engine {
 
@@ -14,6 +16,8 @@ void BindNavTypes(lua::Module& m) {
         .Field("distance", &NavMeshHit::distance)
         .Field("mask", &NavMeshHit::mask)
         .Field("hit", &NavMeshHit::hit);
+    lua::BindType<NavMeshAgent>(m);
+    lua::BindType<NavMeshObstacle>(m);
 }
 
 }  // namespace engine

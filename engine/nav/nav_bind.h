@@ -7,7 +7,7 @@ class Module;
 
 namespace engine {
 
-// NavMeshHit, a value the scripts read by its members.
+// NavMeshHit, a value the scripts read by its members, and the agent and obstacle settings.
 void BindNavTypes(lua::Module& m);
 
 }  // namespace engine

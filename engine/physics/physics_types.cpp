@@ -1,6 +1,7 @@
 #include "engine/physics/physics_types.h"
 
 #include "engine/assets/component_types.h"
+#include "engine/physics/character_controller.h"
 #include "engine/physics/contacts.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics2d.h"
@@ -12,6 +13,9 @@ namespace engine {
 void RegisterPhysicsTypes() {
     ComponentTypes::Register<SphereCollider>();
     ComponentTypes::Register<BoxCollider>();
+    ComponentTypes::Register<CapsuleCollider>();
+    ComponentTypes::Register<PlaneCollider>();
+    ComponentTypes::Register<CharacterController>();
     ComponentTypes::Register<PolygonCollider2D>();
     ComponentTypes::Register<BoxCollider2D>();
     ComponentTypes::Register<CircleCollider2D>();
