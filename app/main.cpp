@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
     engine::web::RegisterFrameSystem();
     engine::tween::RegisterFrameSystem();
     engine::Gui::RegisterFrameSystem();
+    engine::RegisterRenderFrameSystem();
     engine::Log::Info("corva: starting on " + engine::Application::PlatformName() + ", data " +
                       engine::Application::persistentDataPath + ", content " +
                       engine::Application::streamingAssetsPath);

@@ -91,6 +91,7 @@ void GameHelper::Bind(lua::Module& m) {
         .Static("RemoveTimer", &GameHelper::RemoveTimer);
     BindFiles(m);
     BindDevice(m);
+    BindRenderers(m);
 }
 
 }  // namespace corva

@@ -36,6 +36,7 @@ class Animator;
 class Camera;
 class DataAsset;
 class GameObject;
+class Renderer;
 class Texture2D;
 }  // namespace engine
 
@@ -170,6 +171,12 @@ class GameHelper {
     static std::vector<NetInterface> _ListInterfaces();
     static std::optional<std::string> _PickIP(const std::vector<NetInterface>& interfaces);
 
+    // ---- renderers (game_helper_renderers.cpp) ----
+    // "Every renderer under an object": its own and those of its active descendants, in
+    // hierarchy order, into `out` (emptied first). A null object is an error.
+    static void CollectRenderers(engine::GameObject* obj, std::vector<engine::Renderer*>& out);
+    static void SetRenderSortingOrder(engine::GameObject* obj, int sortingOrder);
+
     // ---- animators (defined with the unit controllers, client/units) ----
     // Every bool parameter that is true becomes false; nothing without an animator.
     static void ResetAnimatorBools(engine::Animator* animator);
@@ -227,6 +234,7 @@ class GameHelper {
     static bool _AllowedPath(std::string_view member, std::string_view path);
     static void BindFiles(lua::Module& m);
     static void BindDevice(lua::Module& m);
+    static void BindRenderers(lua::Module& m);
     static void PublishCall(std::string_view funcName, ObjectArray args);
     // Texts travel as std::string, so the array holds no pointer into the caller's memory.
     template <class T>

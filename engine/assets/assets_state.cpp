@@ -4,6 +4,7 @@
 #include "engine/assets/file_io.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/scene_loading.h"
+#include "engine/render/graphics.h"
 #include "engine/render/lighting.h"
 #include "engine/render/sprite_atlas.h"
 
@@ -17,6 +18,7 @@ void ResetAssetsState() {
     SpriteAtlasManager::Reset();
     LightmapSettings::Reset();
     RenderSettings::Reset();
+    ResetGraphicsState();
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 // inverse. Nothing is rendered.
 
 #include <string_view>
+#include <vector>
 
 #include "engine/math/matrix.h"
 #include "engine/math/plane.h"
@@ -14,6 +15,8 @@
 #include "engine/scene/component.h"
 
 namespace engine {
+
+enum class DepthTextureMode { None = 0, Depth = 1, DepthNormals = 2, MotionVectors = 4 };
 
 class Camera : public Component {
   public:
@@ -55,6 +58,9 @@ class Camera : public Component {
     Rect rect{0, 0, 1, 1};
     float depth = 0;
     int cullingMask = -1;
+    DepthTextureMode depthTextureMode = DepthTextureMode::None;
+    // Whether the render pipeline runs its post-processing for this camera.
+    bool renderPostProcessing = false;
 
     // The viewport in pixels of the current screen size.
     Rect pixelRect() const;
@@ -63,8 +69,13 @@ class Camera : public Component {
     // Width over height of the pixel rectangle; 1 when it has no height.
     float aspect() const;
 
+    // Computed from the transform and the fields unless set; a set matrix stays until reset.
     Matrix4x4 worldToCameraMatrix() const;
     Matrix4x4 projectionMatrix() const;
+    void SetWorldToCameraMatrix(const Matrix4x4& m);
+    void ResetWorldToCameraMatrix() { customView_ = false; }
+    void SetProjectionMatrix(const Matrix4x4& m);
+    void ResetProjectionMatrix() { customProjection_ = false; }
 
     // x, y in pixels from the bottom-left of the screen, z the distance in front of the
     // camera along its forward axis.
@@ -86,9 +97,17 @@ class Camera : public Component {
 
     // The first enabled camera on an object tagged "MainCamera", else null.
     static Camera* main();
+    // The enabled cameras, in the order they were enabled.
+    static std::vector<Camera*> allCameras();
 
     void OnEnable() override;
     void OnDisable() override;
+
+  private:
+    bool customView_ = false;
+    bool customProjection_ = false;
+    Matrix4x4 view_;
+    Matrix4x4 projection_;
 };
 
 }  // namespace engine

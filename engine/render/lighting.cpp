@@ -15,6 +15,7 @@ void RenderSettings::Reset() {
     fogEndDistance = 300.0f;
     fogDensity = 0.01f;
     ambientLight = {0.2f, 0.2f, 0.2f, 1.0f};
+    sun.Reset();
 }
 
 }  // namespace engine

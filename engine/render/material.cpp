@@ -6,7 +6,9 @@ Material::Material(const Material& other)
     : Asset(other.name()),
       shaderName_(other.shaderName_),
       props_(other.props_),
-      scaleOffset_(other.scaleOffset_) {}
+      scaleOffset_(other.scaleOffset_) {
+    renderQueue = other.renderQueue;
+}
 
 void Material::SetTextureScale(const std::string& name, Vector2 scale) {
     auto it = scaleOffset_.try_emplace(name, Vector4{1, 1, 0, 0}).first;

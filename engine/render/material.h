@@ -47,6 +47,8 @@ class Material : public Asset {
     void SetTextureOffset(const std::string& name, Vector2 offset);
     Vector2 GetTextureOffset(const std::string& name) const;
     const std::map<std::string, Value>& properties() const { return props_; }
+    // The draw queue; -1 takes the shader's.
+    int renderQueue = -1;
 
     // The main colour and texture ("_Color", "_MainTex").
     Color color() const { return GetColor("_Color"); }

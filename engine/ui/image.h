@@ -56,6 +56,7 @@ class Image : public Graphic, public ICanvasRaycastFilter {
         d.Field("preserveAspect", &Image::preserveAspect);
         d.Field("pixelsPerUnitMultiplier", &Image::pixelsPerUnitMultiplier);
         d.Field("alphaHitTestMinimumThreshold", &Image::alphaHitTestMinimumThreshold);
+        d.Field("useSpriteMesh", &Image::useSpriteMesh);
     }
 
     Sprite* sprite() const { return sprite_.get(); }
@@ -80,6 +81,8 @@ class Image : public Graphic, public ICanvasRaycastFilter {
     float pixelsPerUnitMultiplier = 1;
     // Hits on pixels with less alpha than this fall through; 0 tests nothing.
     float alphaHitTestMinimumThreshold = 0;
+    // A simple image draws its sprite's own polygon instead of the full rectangle.
+    bool useSpriteMesh = false;
 
     bool hasBorder() const;
     // Sprite pixels per canvas unit.
@@ -92,6 +95,7 @@ class Image : public Graphic, public ICanvasRaycastFilter {
 
   protected:
     void OnPopulateMesh(VertexHelper& vh) override;
+    static void SpritePolygon(VertexHelper& vh, Rect r, Color32 c, const Sprite& s, Vector4 outer);
 
   private:
     Ref<Sprite> sprite_;

@@ -13,6 +13,7 @@
 #include "client/map/map_picture.h"
 #include "client/map/map_types.h"
 #include "client/scripting/engine_bindings.h"
+#include "client/ui/ui_types.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/template_fields.h"
 #include "engine/render/material.h"
@@ -169,6 +170,7 @@ TEST_F(GridOverlayTest, ScriptsBuildAGridAndTurnASector) {
         lua::State state;
         lua::Module m(state);
         BindEngine(m);
+        ui::BindUi(m);  // the map's markers derive from UI images
         BindMap(m);
         const auto r = state.DoString(R"(
             local city = GameObject("City")
