@@ -80,11 +80,11 @@ void ComputeInstancingGrass::MakeBuffers() {
     if (bufferWithArgs) bufferWithArgs->Release();
     if (cullResultBuffer) cullResultBuffer->Release();
     args = DrawArgs(grassMesh.get(), 0);
-    bufferWithArgs = std::make_unique<engine::ComputeBuffer>(
-        5, 4, engine::ComputeBufferType::IndirectArguments);
+    bufferWithArgs =
+        std::make_unique<engine::ComputeBuffer>(5, 4, engine::ComputeBufferType::IndirectArguments);
     bufferWithArgs->SetData(args);
-    cullResultBuffer = std::make_unique<engine::ComputeBuffer>(
-        std::max(totalCount, 1), 4, engine::ComputeBufferType::Append);
+    cullResultBuffer = std::make_unique<engine::ComputeBuffer>(std::max(totalCount, 1), 4,
+                                                               engine::ComputeBufferType::Append);
     bufferCount_ = totalCount;
     if (computeShader && CSCullingID >= 0) {
         computeShader->SetBuffer(CSCullingID, "bufferWithArgs", bufferWithArgs.get());
@@ -138,9 +138,9 @@ void ComputeInstancingGrass::DoCulling() {
     cullResultBuffer->SetCounterValue(0);
     computeShader->SetBuffer(CSCullingID, "bufferWithArgs", bufferWithArgs.get());
     computeShader->SetBuffer(CSCullingID, "cullResultBuffer", cullResultBuffer.get());
-    computeShader->SetMatrix(
-        "matrix_VP",
-        engine::GL::GetGPUProjectionMatrix(cam.projectionMatrix(), false) * cam.worldToCameraMatrix());
+    computeShader->SetMatrix("matrix_VP",
+                             engine::GL::GetGPUProjectionMatrix(cam.projectionMatrix(), false) *
+                                 cam.worldToCameraMatrix());
     computeShader->SetMatrix("matrix_M", transform()->localToWorldMatrix());
     computeShader->SetTexture(CSCullingID, posTextureID, positionTexture2D.get());
     computeShader->SetInt("totalCount", totalCount);
@@ -300,8 +300,9 @@ void MapInstanceGrass::UpdateGrassPositions() {
     const double columns = std::ceil(std::max(0.0f, drawArea.width) / drawStep.x);
     const double rows = std::ceil(std::max(0.0f, drawArea.height) / drawStep.y);
     if (columns * rows > static_cast<double>(kMaxLatticePoints)) {
-        engine::Log::Error("MapInstanceGrass: " + std::to_string(static_cast<int64_t>(columns * rows)) +
-                           " lattice points are more than " + std::to_string(kMaxLatticePoints));
+        engine::Log::Error(
+            "MapInstanceGrass: " + std::to_string(static_cast<int64_t>(columns * rows)) +
+            " lattice points are more than " + std::to_string(kMaxLatticePoints));
         return;
     }
     const int W = static_cast<int>(mainTexSize.x);
@@ -346,8 +347,7 @@ void MapInstanceGrass::Update() {
         for (size_t at = 0; at < all.size(); at += engine::Graphics::kMaxInstancesPerDraw) {
             const size_t n = std::min(all.size() - at,
                                       static_cast<size_t>(engine::Graphics::kMaxInstancesPerDraw));
-            engine::Graphics::DrawMeshInstanced(mesh, 0, material,
-                                                std::span(all).subspan(at, n));
+            engine::Graphics::DrawMeshInstanced(mesh, 0, material, std::span(all).subspan(at, n));
         }
     };
     if (!grass1Matrixs.empty()) draw(grass1Mesh.get(), grass1Material.get(), grass1Matrixs);

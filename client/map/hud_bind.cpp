@@ -73,8 +73,8 @@ void HudBind::UpdatePositionScale(engine::Camera* camera, engine::Rect rect, flo
         if (!keepScale && d > 0) {
             const float dy = camPos.y - p.y;
             // A zero range reads the curve at its end as soon as the camera is above.
-            const float t = uniformDis > 0 ? engine::Mathf::Clamp01(dy / uniformDis)
-                                           : (dy > 0 ? 1.0f : 0.0f);
+            const float t =
+                uniformDis > 0 ? engine::Mathf::Clamp01(dy / uniformDis) : (dy > 0 ? 1.0f : 0.0f);
             const float m = curve.length() > 0 ? curve.Evaluate(t) : 1.0f;
             const float k = m * planeDistance / d * scale;
             transform()->SetLocalScale({k, k, k});
@@ -235,8 +235,7 @@ void HudBindMgr::LateUpdate() {
         // A placement only ever disables its widget, so the list stays as it is.
         for (const auto& w : g.hudBindList)
             if (w && w->enabled())
-                w->UpdatePositionScale(camera, canvasRect, planeDistance, uniformDis, curve,
-                                       scale);
+                w->UpdatePositionScale(camera, canvasRect, planeDistance, uniformDis, curve, scale);
     }
 }
 

@@ -40,7 +40,8 @@ int LodScaleManager::New(engine::GameObject* object, int scaleCfgId, float defau
         slot = pool_.back();
         pool_.pop_back();
         // Ten bits of generation keep every id a positive int.
-        generation_[static_cast<size_t>(slot)] = (generation_[static_cast<size_t>(slot)] + 1) & 0x3FF;
+        generation_[static_cast<size_t>(slot)] =
+            (generation_[static_cast<size_t>(slot)] + 1) & 0x3FF;
     } else {
         slot = static_cast<int>(map_.size());
         map_.emplace_back();

@@ -83,11 +83,11 @@ class LodScaleManager {
     static void ClearCache() { scaleValues_.clear(); }
 
     static constexpr int kSlotBits = 20;
-    static inline std::vector<LodScale> map_;          // by slot
-    static inline std::vector<int> generation_;        // by slot
-    static inline std::vector<int> list_;              // enabled ids, in enabling order
-    static inline std::vector<int> pool_;              // released slots
-    static inline std::map<int, float> scaleValues_;   // configuration -> cached factor
+    static inline std::vector<LodScale> map_;         // by slot
+    static inline std::vector<int> generation_;       // by slot
+    static inline std::vector<int> list_;             // enabled ids, in enabling order
+    static inline std::vector<int> pool_;             // released slots
+    static inline std::map<int, float> scaleValues_;  // configuration -> cached factor
     static inline std::map<int, LodScaleRatioGroup> scaleDatas_;
     static inline LodScaleData lodScaleData_;
 };

@@ -107,8 +107,8 @@ void BrovanMirrorPlaneEx::Update() {
         mirrorCamera->transform()->SetRotation(q);
         const float s = ((pb - pa).magnitude() + (pc - pa).magnitude()) / va.magnitude();
         const float aspect = mirrorCamera->aspect();
-        mirrorCamera->fieldOfView = aspect >= 1 ? std::atan(s) * 57.2958f
-                                                : (57.2958f / aspect) * std::atan(s);
+        mirrorCamera->fieldOfView =
+            aspect >= 1 ? std::atan(s) * 57.2958f : (57.2958f / aspect) * std::atan(s);
     }
 }
 

@@ -58,7 +58,8 @@ void CityPeopleController::LookAt(engine::Vector3 lookAtPoint) {
     const engine::Vector3 dir = engine::Quaternion::LookRotation(d) * engine::Vector3::forward();
     const float a = engine::Vector3::Angle(dir, engine::Vector3::forward());
     const int orientation = static_cast<int>((a + 22.5f) / 45.0f);
-    if (_animator) _animator->SetFloat(AnimatorHashID::orientation, static_cast<float>(orientation));
+    if (_animator)
+        _animator->SetFloat(AnimatorHashID::orientation, static_cast<float>(orientation));
     if (_sprite) _sprite->flipX = orientation >= 1 && orientation <= 3 && dir.x > 0;
 }
 

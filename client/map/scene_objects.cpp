@@ -39,10 +39,9 @@ int SceneObjectTree::BuildNode(int begin, int end) {
     if (end - begin <= bucket_) return index;
     const bool alongX = (n.maxX - n.minX) >= (n.maxY - n.minY);
     const int mid = begin + (end - begin) / 2;
-    std::nth_element(sorted_.begin() + begin, sorted_.begin() + mid, sorted_.begin() + end,
-                     [alongX](const Point& a, const Point& b) {
-                         return alongX ? a.x < b.x : a.y < b.y;
-                     });
+    std::nth_element(
+        sorted_.begin() + begin, sorted_.begin() + mid, sorted_.begin() + end,
+        [alongX](const Point& a, const Point& b) { return alongX ? a.x < b.x : a.y < b.y; });
     const int left = BuildNode(begin, mid);
     const int right = BuildNode(mid, end);
     nodes_[static_cast<size_t>(index)].left = left;

@@ -142,8 +142,7 @@ Texture2D* ComputeShader::GetTexture(int kernel, const std::string& name) const 
 
 void ComputeShader::Dispatch(int kernel, int x, int y, int z) {
     if (kernel < 0 || kernel >= static_cast<int>(kernelNames.size())) {
-        Log::Error("ComputeShader.Dispatch: no kernel " + std::to_string(kernel) + " in " +
-                   name());
+        Log::Error("ComputeShader.Dispatch: no kernel " + std::to_string(kernel) + " in " + name());
         return;
     }
     dispatches_.push_back({kernel, x, y, z});

@@ -37,7 +37,13 @@ struct SystemInfo {
 };
 
 // The engine's buffer kind codes.
-enum class ComputeBufferType { Default = 0, Raw = 1, Append = 2, Counter = 4, IndirectArguments = 256 };
+enum class ComputeBufferType {
+    Default = 0,
+    Raw = 1,
+    Append = 2,
+    Counter = 4,
+    IndirectArguments = 256
+};
 
 // `count` elements of `stride` bytes, plus the hidden append counter of an append buffer.
 class ComputeBuffer {

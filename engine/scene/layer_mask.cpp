@@ -7,8 +7,7 @@ namespace engine {
 namespace {
 // 0 to 5 are the engine's; 8 is the map's HUD.
 constexpr std::array<std::string_view, 32> kNames{
-    "Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI", "", "",
-    "Hud"};
+    "Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI", "", "", "Hud"};
 }  // namespace
 
 int LayerMask::NameToLayer(std::string_view name) {
@@ -19,8 +18,9 @@ int LayerMask::NameToLayer(std::string_view name) {
 }
 
 std::string_view LayerMask::LayerToName(int layer) {
-    return layer >= 0 && layer < static_cast<int>(kNames.size()) ? kNames[static_cast<size_t>(layer)]
-                                                                 : std::string_view{};
+    return layer >= 0 && layer < static_cast<int>(kNames.size())
+               ? kNames[static_cast<size_t>(layer)]
+               : std::string_view{};
 }
 
 }  // namespace engine

@@ -80,7 +80,9 @@ TEST_F(GrassTest, EnableChecksReadTheCountFromTheTextureName) {
         const char* name;
         int count;
         bool enabled;
-    } rows[] = {{"grass_pos_4096", 4096, true}, {"grass", 0, false}, {"grass_x", 0, false},
+    } rows[] = {{"grass_pos_4096", 4096, true},
+                {"grass", 0, false},
+                {"grass_x", 0, false},
                 {"grass_-5", 0, false}};
     for (const auto& row : rows) {
         auto* g = Patch({0, 0, 0}, row.name);
@@ -105,7 +107,8 @@ TEST_F(GrassTest, OneCulledDispatchAndOneIndirectDrawOfWhatTheKernelAppended) {
     engine::ComputeShader::RegisterCpuKernel(
         "GrassCulling", "CSCulling_1", [](engine::ComputeShader& cs, int k, int, int, int) {
             auto* out = cs.GetBuffer(k, "cullResultBuffer");
-            for (int i = 0; i < cs.GetInt("totalCount"); i += 3) out->Append(static_cast<uint32_t>(i));
+            for (int i = 0; i < cs.GetInt("totalCount"); i += 3)
+                out->Append(static_cast<uint32_t>(i));
         });
     auto* g = Patch({0, 0, 0}, "grass_pos_600");
     Frames(1);

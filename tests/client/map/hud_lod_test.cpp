@@ -104,12 +104,11 @@ TEST_F(HudTest, HiddenBehindTheCameraOrOffTheCanvasButFadesAreLeftAlone) {
         float alphaBefore, alphaAfter;
     };
     const Row rows[] = {
-        {{0, 0, 0}, false, 0, 1},       // in view: shown
-        {{0, 200, 0}, false, 1, 0},     // above the camera: behind it
-        {{500, 0, 0}, false, 1, 0},     // off the canvas to the side
-        {{500, 0, 0}, false, 0.5f, 0.5f},
-        {{0, 0, 0}, false, 0.5f, 0.5f},  // a fade the scripts run
-        {{0, 200, 0}, true, 0, 1},      // forced, even behind
+        {{0, 0, 0}, false, 0, 1},    // in view: shown
+        {{0, 200, 0}, false, 1, 0},  // above the camera: behind it
+        {{500, 0, 0}, false, 1, 0},  // off the canvas to the side
+        {{500, 0, 0}, false, 0.5f, 0.5f}, {{0, 0, 0}, false, 0.5f, 0.5f},  // a fade the scripts run
+        {{0, 200, 0}, true, 0, 1},                                         // forced, even behind
     };
     for (const auto& row : rows) {
         w->bindPosition = row.at;
@@ -156,7 +155,8 @@ TEST_F(HudTest, WidgetsAreFiledByLayerThenFarthestFirstAmongTheCanvasChildren) {
     auto* mgr = HudBindMgr::Instance();
     ASSERT_EQ(mgr->groups().size(), 2u);
     std::vector<std::string> names;
-    for (const auto& w : mgr->groups()[0].second.hudBindList) names.push_back(w->gameObject()->name());
+    for (const auto& w : mgr->groups()[0].second.hudBindList)
+        names.push_back(w->gameObject()->name());
     EXPECT_EQ(names, (std::vector<std::string>{"low", "far", "near"}));
     // Siblings under the canvas follow the list, wherever the other children are.
     auto index = [](HudBind* w) { return w->transform()->GetSiblingIndex(); };
@@ -314,9 +314,11 @@ TEST_F(SceneObjectsTest, AmbientEffectsFollowTheCameraPath) {
         return s;
     };
     // Centres along the path and the effects left on at each; 30 away is already off.
-    const std::pair<Vector3, std::string> path[] = {
-        {{0, 0, 0}, "1000"}, {{15, 0, 0}, "1100"}, {{45, 0, 0}, "0110"}, {{80, 0, 0}, "0011"},
-        {{200, 0, 0}, "0000"}};
+    const std::pair<Vector3, std::string> path[] = {{{0, 0, 0}, "1000"},
+                                                    {{15, 0, 0}, "1100"},
+                                                    {{45, 0, 0}, "0110"},
+                                                    {{80, 0, 0}, "0011"},
+                                                    {{200, 0, 0}, "0000"}};
     for (const auto& [centre, want] : path) {
         SceneEffectManager::RefreshByCenterPos(centre);
         EXPECT_EQ(active(), want) << centre;

@@ -41,8 +41,9 @@ class MirrorTest : public EngineTest {
     }
     // Where a world point lands in the mirror camera's normalised view.
     Vector3 Ndc(Vector3 p) const {
-        const engine::Vector4 c = mirrorCam->projectionMatrix() *
-                                  (mirrorCam->worldToCameraMatrix() * engine::Vector4{p.x, p.y, p.z, 1});
+        const engine::Vector4 c =
+            mirrorCam->projectionMatrix() *
+            (mirrorCam->worldToCameraMatrix() * engine::Vector4{p.x, p.y, p.z, 1});
         return {c.x / c.w, c.y / c.w, c.z / c.w};
     }
     void ExpectCorners() {
@@ -68,8 +69,8 @@ TEST_F(MirrorTest, TheMirrorRectangleFillsTheViewFromAbove) {
     EXPECT_TRUE(mirror->pa.Equals(plane->transform()->TransformPoint({-5, 0, -5})));
     ExpectCorners();
     // The projection is the frustum of its extents.
-    const auto f = engine::Matrix4x4::Frustum(mirror->l, mirror->r, mirror->b, mirror->t,
-                                              mirror->n, mirror->f);
+    const auto f = engine::Matrix4x4::Frustum(mirror->l, mirror->r, mirror->b, mirror->t, mirror->n,
+                                              mirror->f);
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(mirror->p[i], f[i], 1e-4f) << i;
 }
 

@@ -183,7 +183,7 @@ TEST_F(SceneLifeTest, CloudsLeavingTheScreenFadeAndBirdsPlayOnce) {
     const std::vector<engine::ParticleSystem::Particle> start = {
         {{-401, 0, 0}, 10}, {{0, -301, 0}, 10},  // left and bottom: out at once
         {{450, 0, 0}, 10},  {{498, 0, 0}, 10},   // right: out only past 100 more pixels
-        {{501, 0, 0}, 10},  {{0, 398, 0}, 10},   {{0, 401, 0}, 10},  // top likewise
+        {{501, 0, 0}, 10},  {{0, 398, 0}, 10},  {{0, 401, 0}, 10},  // top likewise
         {{-401, 0, 0}, 2},  // already at the fade time: left alone
     };
     ps->SetParticles(start);
