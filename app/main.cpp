@@ -22,6 +22,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/time.h"
 #include "engine/imgui/gui.h"
+#include "engine/render/graphics.h"
 #include "engine/scene/player.h"
 #include "engine/scene/scene.h"
 #include "engine/tween/tween.h"

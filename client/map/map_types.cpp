@@ -62,6 +62,7 @@ void RegisterMapTypes() {
     engine::ComponentTypes::Register<MeshRendererOrderView>();
     engine::ComponentTypes::Register<BrovanMirror>();
     engine::ComponentTypes::Register<BrovanMirrorPlaneEx>();
+    engine::ComponentTypes::Register<MaterialParamSetter>();
 }
 
 void BindMap(lua::Module& m) {
@@ -86,6 +87,7 @@ void BindMap(lua::Module& m) {
     CityPeopleController::Bind(m);
     lua::BindType<LightChanger>(m);
     lua::BindType<DayAndNightEffect>(m);
+    lua::BindType<MaterialParamSetter>(m);
 }
 
 }  // namespace corva

@@ -22,6 +22,74 @@ void CameraDepthTexture::DisableDetpth() {
     if (_camera) _camera->depthTextureMode = engine::DepthTextureMode::None;
 }
 
+MaterialParamSetter::~MaterialParamSetter() = default;
+
+void MaterialParamSetter::Start() {
+    if (!TargetMaterial) return;
+    engine::Material* rendered = TargetMaterial->materialForRendering();
+    if (!rendered) return;
+    // A mask (or another modifier) draws a copy of the material: the canvas renderer is then
+    // handed the driven copy directly every frame.
+    forceUpdateMaterial = TargetMaterial->material() != rendered;
+    engine::Material* copy = engine::NewAsset<engine::Material>(*rendered);
+    copy_.ref = copy;
+    TargetMaterial->SetMaterial(copy);
+}
+
+void MaterialParamSetter::Update() {
+    if (!TargetMaterial) return;
+    engine::Material* m = TargetMaterial->material();
+    if (!m) return;
+    const std::string* floatNames[] = {&FloatParamName01, &FloatParamName02, &FloatParamName03,
+                                       &FloatParamName04, &FloatParamName05};
+    const float floats[] = {FloatParamValue01, FloatParamValue02, FloatParamValue03,
+                            FloatParamValue04, FloatParamValue05};
+    const std::string* vectorNames[] = {&VectorParamName01, &VectorParamName02,
+                                        &VectorParamName03, &VectorParamName04,
+                                        &VectorParamName05};
+    const engine::Vector3 vectors[] = {VectorParamValue01, VectorParamValue02, VectorParamValue03,
+                               VectorParamValue04, VectorParamValue05};
+    const std::string* intNames[] = {&IntParamName01, &IntParamName02, &IntParamName03,
+                                     &IntParamName04, &IntParamName05};
+    const int ints[] = {IntParamValue01, IntParamValue02, IntParamValue03, IntParamValue04,
+                        IntParamValue05};
+    const std::string* textureNames[] = {&TextureParamName01, &TextureParamName02,
+                                         &TextureParamName03, &TextureParamName04,
+                                         &TextureParamName05};
+    const engine::Ref<engine::Texture2D>* textures[] = {
+        &TextureParamValue01, &TextureParamValue02, &TextureParamValue03, &TextureParamValue04,
+        &TextureParamValue05};
+    const std::string* colorNames[] = {&ColorParamName01, &ColorParamName02, &ColorParamName03,
+                                       &ColorParamName04, &ColorParamName05};
+    const engine::Color colors[] = {ColorParamValue01, ColorParamValue02, ColorParamValue03,
+                                    ColorParamValue04, ColorParamValue05};
+    bool textureSet = false;
+    for (int i = 0; i < 5; ++i)
+        if (!floatNames[i]->empty()) m->SetFloat(*floatNames[i], floats[i]);
+    for (int i = 0; i < 5; ++i)
+        if (!vectorNames[i]->empty())
+            m->SetVector(*vectorNames[i], {vectors[i].x, vectors[i].y, vectors[i].z, 0});
+    for (int i = 0; i < 5; ++i)
+        if (!intNames[i]->empty()) m->SetInt(*intNames[i], ints[i]);
+    for (int i = 0; i < 5; ++i)
+        if (!textureNames[i]->empty()) {
+            m->SetTexture(*textureNames[i], textures[i]->get());
+            textureSet = true;
+        }
+    for (int i = 0; i < 5; ++i)
+        if (!colorNames[i]->empty()) m->SetColor(*colorNames[i], colors[i]);
+    if (textureSet) TargetMaterial->SetMaterialDirty();
+    if (forceUpdateMaterial) TargetMaterial->SetCanvasRendererMaterial(m);
+}
+
+void MaterialParamSetter::OnDestroy() {
+    // One copy per component: without this each instance would leak its material.
+    if (TargetMaterial && TargetMaterial->material() == copy_.ref.get())
+        TargetMaterial->SetMaterial(nullptr);
+    if (copy_.ref) engine::DestroyAsset(copy_.ref.get());
+    copy_.ref.Reset();
+}
+
 void MeshRendererOrder::Awake() {
     if (auto* r = gameObject()->GetComponent<engine::Renderer>()) {
         r->SetSortingLayerName(layerName);

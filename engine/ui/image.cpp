@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/math/mathf.h"
+#include "engine/render/material.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
@@ -371,6 +372,27 @@ void RawImage::SetUvRect(Rect r) {
 
 void RawImage::OnPopulateMesh(VertexHelper& vh) {
     AddQuad(vh, GetPixelAdjustedRect(), Color32::From(color()), uvRect_);
+}
+
+Material* Mask::GetModifiedMaterial(Material* baseMaterial) {
+    if (!baseMaterial) return baseMaterial;
+    if (!stencil_ || base_.get() != baseMaterial) {
+        if (stencil_) DestroyAsset(stencil_.get());
+        Material* copy = NewAsset<Material>(*baseMaterial);
+        copy->SetName(baseMaterial->name() + " (Stencil)");
+        copy->SetInt("_Stencil", 1);
+        copy->SetInt("_StencilOp", 2);    // replace
+        copy->SetInt("_StencilComp", 8);  // always
+        copy->SetInt("_ColorMask", showMaskGraphic ? 15 : 0);
+        stencil_ = copy;
+        base_ = baseMaterial;
+    }
+    return stencil_.get();
+}
+
+void Mask::OnDestroy() {
+    if (stencil_) DestroyAsset(stencil_.get());
+    stencil_.Reset();
 }
 
 bool Mask::IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) {

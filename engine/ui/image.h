@@ -135,7 +135,7 @@ class RawImage : public Graphic {
 };
 
 // Clips its children to its rectangle; for raycasts, hits outside it do not count.
-class Mask : public Component, public ICanvasRaycastFilter {
+class Mask : public Component, public ICanvasRaycastFilter, public IMaterialModifier {
   public:
     static constexpr std::string_view kTypeName = "Mask";
     std::string_view TypeName() const override { return kTypeName; }
@@ -147,6 +147,14 @@ class Mask : public Component, public ICanvasRaycastFilter {
     }
     bool showMaskGraphic = true;
     bool IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) override;
+    // The graphic under the mask writes the stencil: a copy of its material made once per
+    // base material, destroyed with the mask.
+    Material* GetModifiedMaterial(Material* baseMaterial) override;
+    void OnDestroy() override;
+
+  private:
+    Ref<Material> base_;
+    Ref<Material> stencil_;
 };
 
 // The rectangle clip without a stencil graphic; `padding` (left, bottom, right, top) shrinks

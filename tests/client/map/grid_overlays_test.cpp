@@ -89,6 +89,10 @@ TEST_F(GridOverlayTest, ASizeThatDoesNotMatchTheCellsIsLoggedAndChangesNothing) 
     } cases[] = {
         {{3, 0, 4}, 10, "city size wrong!!3*4!=10"},
         {{2.5f, 0, 2}, 4, "city size wrong!!2.5*2!=4"},
+        // Products that match but sides that are not whole cells.
+        {{2.5f, 0, 4}, 10, "city size wrong!!2.5*4!=10"},
+        {{0.5f, 0, 2}, 1, "city size wrong!!0.5*2!=1"},
+        {{-2, 0, -2}, 4, "city size wrong!!-2*-2!=4"},
     };
     for (const auto& c : cases) {
         log.Clear();

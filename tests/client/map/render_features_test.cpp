@@ -14,6 +14,8 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
+#include "engine/ui/image.h"
+#include "engine/ui/ui_types.h"
 #include "support/engine_fixture.h"
 
 namespace corva::testing {
@@ -131,6 +133,81 @@ TEST_F(MirrorTest, DepthSwitchAndFixedRendererOrder) {
     r->SetActive(true);
     EXPECT_EQ(renderer->sortingLayerName(), "Building");
     EXPECT_EQ(renderer->sortingOrder(), 12);
+}
+
+class MaterialParamSetterTest : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        engine::RegisterRenderTypes();
+        engine::RegisterUiTypes();
+        RegisterMapTypes();
+        base = engine::NewAsset<engine::Material>("UI/Glow", "glow");
+    }
+    engine::Image* Graphic(bool masked) {
+        auto* go = GameObject::CreateUI("graphic");
+        go->SetActive(false);
+        auto* image = go->AddComponent<engine::Image>();
+        image->SetMaterial(base);
+        if (masked) go->AddComponent<engine::Mask>();
+        go->SetActive(true);
+        return image;
+    }
+    engine::Material* base = nullptr;
+};
+
+TEST_F(MaterialParamSetterTest, NamedSlotsReachTheGraphicsOwnCopy) {
+    auto* image = Graphic(false);
+    auto* setter = GameObject::Create("setter")->AddComponent<MaterialParamSetter>();
+    setter->TargetMaterial = image;
+    setter->FloatParamName01 = "_Glow";
+    setter->FloatParamValue01 = 0.5f;
+    setter->FloatParamValue03 = 9;  // no name: skipped
+    setter->VectorParamName02 = "_Offset";
+    setter->VectorParamValue02 = {1, 2, 3};
+    setter->IntParamName05 = "_Mode";
+    setter->IntParamValue05 = 7;
+    setter->ColorParamName01 = "_Tint";
+    setter->ColorParamValue01 = engine::Color::red();
+    Frames(1);
+    engine::Material* copy = image->material();
+    ASSERT_NE(copy, base);
+    EXPECT_EQ(copy->GetFloat("_Glow"), 0.5f);
+    EXPECT_EQ(copy->GetVector("_Offset"), (engine::Vector4{1, 2, 3, 0}));
+    EXPECT_EQ(copy->GetInt("_Mode"), 7);
+    EXPECT_EQ(copy->GetColor("_Tint"), engine::Color::red());
+    EXPECT_FALSE(copy->HasProperty(""));
+    EXPECT_FALSE(base->HasProperty("_Glow"));
+    // Without a texture slot the material is never marked dirty; with one, every frame.
+    setter->Update();
+    EXPECT_FALSE(image->materialDirty());
+    auto* tex = engine::NewAsset<engine::Texture2D>(2, 2);
+    setter->TextureParamName04 = "_Noise";
+    setter->TextureParamValue04 = tex;
+    setter->Update();
+    EXPECT_TRUE(image->materialDirty());
+    EXPECT_EQ(copy->GetTexture("_Noise"), tex);
+    EXPECT_FALSE(setter->forceUpdateMaterial);
+    EXPECT_EQ(image->canvasRendererMaterial(), nullptr);
+    // The copy goes with the component.
+    engine::DestroyImmediate(setter->gameObject());
+    EXPECT_NE(image->material(), copy);
+}
+
+TEST_F(MaterialParamSetterTest, AMaskedGraphicGetsTheCopyHandedToItsCanvasRenderer) {
+    auto* image = Graphic(true);
+    ASSERT_NE(image->materialForRendering(), image->material());
+    auto* setter = GameObject::Create("setter")->AddComponent<MaterialParamSetter>();
+    setter->TargetMaterial = image;
+    setter->FloatParamName02 = "_Glow";
+    setter->FloatParamValue02 = 2;
+    Frames(1);
+    EXPECT_TRUE(setter->forceUpdateMaterial);
+    ASSERT_NE(image->canvasRendererMaterial(), nullptr);
+    EXPECT_EQ(image->canvasRendererMaterial(), image->material());
+    EXPECT_EQ(image->canvasRendererMaterial()->GetFloat("_Glow"), 2);
+    // The copy was taken from what the mask draws.
+    EXPECT_EQ(image->material()->GetInt("_Stencil"), 1);
 }
 
 }  // namespace
