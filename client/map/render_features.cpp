@@ -44,11 +44,10 @@ void MaterialParamSetter::Update() {
                                        &FloatParamName04, &FloatParamName05};
     const float floats[] = {FloatParamValue01, FloatParamValue02, FloatParamValue03,
                             FloatParamValue04, FloatParamValue05};
-    const std::string* vectorNames[] = {&VectorParamName01, &VectorParamName02,
-                                        &VectorParamName03, &VectorParamName04,
-                                        &VectorParamName05};
+    const std::string* vectorNames[] = {&VectorParamName01, &VectorParamName02, &VectorParamName03,
+                                        &VectorParamName04, &VectorParamName05};
     const engine::Vector3 vectors[] = {VectorParamValue01, VectorParamValue02, VectorParamValue03,
-                               VectorParamValue04, VectorParamValue05};
+                                       VectorParamValue04, VectorParamValue05};
     const std::string* intNames[] = {&IntParamName01, &IntParamName02, &IntParamName03,
                                      &IntParamName04, &IntParamName05};
     const int ints[] = {IntParamValue01, IntParamValue02, IntParamValue03, IntParamValue04,
@@ -56,9 +55,9 @@ void MaterialParamSetter::Update() {
     const std::string* textureNames[] = {&TextureParamName01, &TextureParamName02,
                                          &TextureParamName03, &TextureParamName04,
                                          &TextureParamName05};
-    const engine::Ref<engine::Texture2D>* textures[] = {
-        &TextureParamValue01, &TextureParamValue02, &TextureParamValue03, &TextureParamValue04,
-        &TextureParamValue05};
+    const engine::Ref<engine::Texture2D>* textures[] = {&TextureParamValue01, &TextureParamValue02,
+                                                        &TextureParamValue03, &TextureParamValue04,
+                                                        &TextureParamValue05};
     const std::string* colorNames[] = {&ColorParamName01, &ColorParamName02, &ColorParamName03,
                                        &ColorParamName04, &ColorParamName05};
     const engine::Color colors[] = {ColorParamValue01, ColorParamValue02, ColorParamValue03,

@@ -1,10 +1,10 @@
 #pragma once
 // Rendering components of the map's authored scenes: a camera depth-texture switch, up to five
 // float, vector, int, texture and colour parameters driven on a UI graphic's own material
-// copy every frame, a fixed sorting layer and order for a renderer, and a planar mirror made of two components on a
-// second camera (BrovanMirror puts the mirror camera at the main camera's reflection,
-// BrovanMirrorPlaneEx gives it an off-axis projection through the mirror rectangle). Main
-// thread only.
+// copy every frame, a fixed sorting layer and order for a renderer, and a planar mirror made of two
+// components on a second camera (BrovanMirror puts the mirror camera at the main camera's
+// reflection, BrovanMirrorPlaneEx gives it an off-axis projection through the mirror rectangle).
+// Main thread only.
 
 #include <string>
 #include <string_view>
@@ -15,10 +15,10 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/texture2d.h"
-#include "engine/ui/graphic.h"
 #include "engine/scene/component.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/object.h"
+#include "engine/ui/graphic.h"
 
 namespace corva {
 
@@ -41,21 +41,21 @@ class CameraDepthTexture : public engine::Component {
 };
 
 // The five slots of one kind, 01 to 05: a name and a value each.
-#define CORVA_PARAM_SLOTS(Kind, T)                                                  \
-    std::string Kind##ParamName01, Kind##ParamName02, Kind##ParamName03,            \
-        Kind##ParamName04, Kind##ParamName05;                                       \
+#define CORVA_PARAM_SLOTS(Kind, T)                                                            \
+    std::string Kind##ParamName01, Kind##ParamName02, Kind##ParamName03, Kind##ParamName04,   \
+        Kind##ParamName05;                                                                    \
     T Kind##ParamValue01{}, Kind##ParamValue02{}, Kind##ParamValue03{}, Kind##ParamValue04{}, \
         Kind##ParamValue05{};
-#define CORVA_DESCRIBE_PARAM_SLOTS(Kind)                                \
-    d.Field(#Kind "ParamName01", &M::Kind##ParamName01);                \
-    d.Field(#Kind "ParamName02", &M::Kind##ParamName02);                \
-    d.Field(#Kind "ParamName03", &M::Kind##ParamName03);                \
-    d.Field(#Kind "ParamName04", &M::Kind##ParamName04);                \
-    d.Field(#Kind "ParamName05", &M::Kind##ParamName05);                \
-    d.Field(#Kind "ParamValue01", &M::Kind##ParamValue01);              \
-    d.Field(#Kind "ParamValue02", &M::Kind##ParamValue02);              \
-    d.Field(#Kind "ParamValue03", &M::Kind##ParamValue03);              \
-    d.Field(#Kind "ParamValue04", &M::Kind##ParamValue04);              \
+#define CORVA_DESCRIBE_PARAM_SLOTS(Kind)                   \
+    d.Field(#Kind "ParamName01", &M::Kind##ParamName01);   \
+    d.Field(#Kind "ParamName02", &M::Kind##ParamName02);   \
+    d.Field(#Kind "ParamName03", &M::Kind##ParamName03);   \
+    d.Field(#Kind "ParamName04", &M::Kind##ParamName04);   \
+    d.Field(#Kind "ParamName05", &M::Kind##ParamName05);   \
+    d.Field(#Kind "ParamValue01", &M::Kind##ParamValue01); \
+    d.Field(#Kind "ParamValue02", &M::Kind##ParamValue02); \
+    d.Field(#Kind "ParamValue03", &M::Kind##ParamValue03); \
+    d.Field(#Kind "ParamValue04", &M::Kind##ParamValue04); \
     d.Field(#Kind "ParamValue05", &M::Kind##ParamValue05);
 
 // Drives named parameters of a UI graphic's own copy of its material every frame: floats,
