@@ -47,6 +47,7 @@ class Graphic;
 class MeshText;
 class RectTransform;
 class Text;
+class Renderer;
 class Texture2D;
 class Transform;
 class Object;
@@ -190,6 +191,8 @@ class GameHelper {
     // ---- renderers, particles and scene objects (game_helper_render.cpp) ----
     // "Every renderer" is the object's own and those of its active descendants, each on its
     // own material copy. A null object is an error, except for the two colour setters.
+    // CollectRenderers puts them into `out` (emptied first), in hierarchy order.
+    static void CollectRenderers(engine::GameObject* obj, std::vector<engine::Renderer*>& out);
     static void SetShader(engine::GameObject* obj, engine::Shader* shader);
     static void SetRenderQueue(engine::GameObject* obj, int queue);
     static void SetLayerSortingOrder(engine::GameObject* obj, int layer, int sortingOrder);

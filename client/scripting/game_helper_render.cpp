@@ -96,6 +96,12 @@ void GameHelper::SetLayerSortingOrder(engine::GameObject* obj, int layer, int so
     });
 }
 
+void GameHelper::CollectRenderers(engine::GameObject* obj, std::vector<engine::Renderer*>& out) {
+    Required(obj, "CollectRenderers");
+    out.clear();
+    Collect(*obj, false, out);
+}
+
 void GameHelper::SetRenderSortingOrder(engine::GameObject* obj, int sortingOrder) {
     Required(obj, "SetRenderSortingOrder");
     ForEachRenderer(obj, [&](engine::Renderer& r) { r.SetSortingOrder(sortingOrder); });

@@ -4,6 +4,7 @@
 #include "engine/assets/file_io.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/scene_loading.h"
+#include "engine/render/graphics.h"
 #include "engine/render/lighting.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/shader.h"
@@ -22,6 +23,7 @@ void ResetAssetsState() {
     RenderSettings::Reset();
     RenderTexture::Reset();
     RenderLog::Clear();
+    ResetGraphicsState();
 }
 
 }  // namespace engine
