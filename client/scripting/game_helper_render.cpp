@@ -64,7 +64,7 @@ engine::Transform* TransformOf(engine::Object* t, const char* member) {
     throw std::invalid_argument(std::string(member) + ": not a scene object");
 }
 
-void SetAlpha(engine::Material& m, const std::string& property, float alpha) {
+void SetMaterialAlpha(engine::Material& m, const std::string& property, float alpha) {
     engine::Color c = m.GetColor(property);
     c.a = alpha;
     m.SetColor(property, c);
@@ -133,7 +133,7 @@ void GameHelper::SetRendersAlpha(engine::GameObject* obj, float alpha,
                                  const std::string& propertyName) {
     Required(obj, "SetRendersAlpha");
     ForEachRenderer(obj, [&](engine::Renderer& r) {
-        if (engine::Material* m = r.material()) SetAlpha(*m, propertyName, alpha);
+        if (engine::Material* m = r.material()) SetMaterialAlpha(*m, propertyName, alpha);
     });
 }
 
