@@ -35,22 +35,7 @@ Transform* ControllerColliderHit::transform() const {
 }
 
 bool CharacterController::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
-    shapes::Shape s;
-    if (!shapes::ShapeOf(*this, s) || !(maxDistance >= 0.0f)) return false;
-    if (shapes::Overlaps(s, ray.origin(), 0.0f)) {
-        hit.distance = 0.0f;
-        hit.point = ray.origin();
-        hit.normal = -ray.direction();
-    } else {
-        shapes::Sweep sw;
-        if (!shapes::SphereSweep(s, ray.origin(), 0.0f, ray.direction(), maxDistance, sw))
-            return false;
-        hit.distance = sw.distance;
-        hit.point = ray.GetPoint(sw.distance);
-        hit.normal = sw.normal;
-    }
-    hit.collider = const_cast<CharacterController*>(this);
-    return true;
+    return shapes::RayHit(*this, ray, maxDistance, hit);
 }
 
 bool CharacterController::CanStepOnto(const Collider& c, Vector3 point, Vector3 motion,

@@ -26,27 +26,6 @@ bool Queryable(const Collider* c, int layerMask, bool queryTriggers) {
     return layer >= 0 && layer <= 31 && (layerMask & (1 << layer));
 }
 
-// A ray against a collider's world shape; from inside it, a hit at distance 0.
-bool RayShape(const Collider& c, const Ray& ray, float maxDistance, RaycastHit& hit) {
-    shapes::Shape s;
-    if (!shapes::ShapeOf(c, s)) return false;
-    if (!(maxDistance >= 0.0f)) return false;
-    if (shapes::Overlaps(s, ray.origin(), 0.0f)) {
-        hit.distance = 0.0f;
-        hit.point = ray.origin();
-        hit.normal = -ray.direction();
-    } else {
-        shapes::Sweep sw;
-        if (!shapes::SphereSweep(s, ray.origin(), 0.0f, ray.direction(), maxDistance, sw))
-            return false;
-        hit.distance = sw.distance;
-        hit.point = ray.GetPoint(sw.distance);
-        hit.normal = sw.normal;
-    }
-    hit.collider = const_cast<Collider*>(&c);
-    return true;
-}
-
 }  // namespace
 
 Transform* RaycastHit::transform() const {
@@ -177,11 +156,11 @@ void PhysicsWorld::CollectSphere(Vector3 origin, float radius, Vector3 direction
 }
 
 bool CapsuleCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
-    return RayShape(*this, ray, maxDistance, hit);
+    return shapes::RayHit(*this, ray, maxDistance, hit);
 }
 
 bool PlaneCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
-    return RayShape(*this, ray, maxDistance, hit);
+    return shapes::RayHit(*this, ray, maxDistance, hit);
 }
 
 bool SphereCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {

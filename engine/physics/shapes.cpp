@@ -473,4 +473,23 @@ bool ShapesOverlap(const Shape& x, const Shape& y, Vector3& point) {
     return true;
 }
 
+bool RayHit(const Collider& c, const Ray& ray, float maxDistance, RaycastHit& hit) {
+    Shape s;
+    if (!ShapeOf(c, s)) return false;
+    if (!(maxDistance >= 0.0f)) return false;
+    if (Overlaps(s, ray.origin(), 0.0f)) {
+        hit.distance = 0.0f;
+        hit.point = ray.origin();
+        hit.normal = -ray.direction();
+    } else {
+        Sweep sw;
+        if (!SphereSweep(s, ray.origin(), 0.0f, ray.direction(), maxDistance, sw)) return false;
+        hit.distance = sw.distance;
+        hit.point = ray.GetPoint(sw.distance);
+        hit.normal = sw.normal;
+    }
+    hit.collider = const_cast<Collider*>(&c);
+    return true;
+}
+
 }  // namespace engine::shapes

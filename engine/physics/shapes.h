@@ -8,6 +8,8 @@
 namespace engine {
 
 class Collider;
+class Ray;
+struct RaycastHit;
 
 namespace shapes {
 
@@ -54,6 +56,9 @@ float CapsuleDepth(const Shape& s, Vector3 a, Vector3 b, float r, Vector3& pushN
                    Vector3& point, Vector3& segmentPoint);
 // Whether two shapes touch, with a point between them.
 bool ShapesOverlap(const Shape& x, const Shape& y, Vector3& point);
+
+// A ray against a collider's world shape; from inside it, a hit at distance 0.
+bool RayHit(const Collider& c, const Ray& ray, float maxDistance, RaycastHit& hit);
 
 }  // namespace shapes
 }  // namespace engine
