@@ -675,16 +675,9 @@ template <bool kLevel1>
     return Decode<true>(s, sn, out, error, table.data());
 }
 
-// A reused buffer mostly has the size already; growing it is out of line.
-[[gnu::noinline]] void SizeTo(std::vector<uint8_t>& out, size_t size) {
-    out.resize(size);
-}
-
-// The body of a compressed block whose header passed every check.
-inline bool DecodeBody(const uint8_t* s, size_t sn, size_t rawSize, bool level1,
-                       std::vector<uint8_t>& out, std::string* error) {
-    // Every byte is written before it is read, so a reused buffer needs no clearing.
-    if (out.size() != rawSize) SizeTo(out, rawSize);
+// The body of a compressed block whose header passed every check, into out of rawSize.
+inline bool DecodeSized(const uint8_t* s, size_t sn, size_t rawSize, bool level1,
+                        std::vector<uint8_t>& out, std::string* error) {
     // Up to one control word of items, all literals (what every message of a dozen bytes
     // or so comes as): one copy.
     if (rawSize - 1 < 31 && sn >= 4 && sn - 4 >= rawSize &&
@@ -693,6 +686,21 @@ inline bool DecodeBody(const uint8_t* s, size_t sn, size_t rawSize, bool level1,
         return true;
     }
     return level1 ? DecodeLevel1(s, sn, out, error) : Decode<false>(s, sn, out, error, nullptr);
+}
+
+// Out of line, so that the way in with a buffer of the right size calls nothing.
+[[gnu::noinline]] bool SizeThenDecode(const uint8_t* s, size_t sn, size_t rawSize, bool level1,
+                                      std::vector<uint8_t>& out, std::string* error) {
+    // Every byte is written before it is read, so a reused buffer needs no clearing.
+    out.resize(rawSize);
+    return DecodeSized(s, sn, rawSize, level1, out, error);
+}
+
+// The same for any out.
+inline bool DecodeBody(const uint8_t* s, size_t sn, size_t rawSize, bool level1,
+                       std::vector<uint8_t>& out, std::string* error) {
+    if (out.size() != rawSize) return SizeThenDecode(s, sn, rawSize, level1, out, error);
+    return DecodeSized(s, sn, rawSize, level1, out, error);
 }
 
 // Every block the lean path of Decompress does not take: empty, stored, refused.
