@@ -384,15 +384,11 @@ bool DecodeFast(Decoder& st) {
     const uint8_t* const ipEnd = st.s + st.sn;
     uint8_t* op = d + st.di;
     uint8_t* const opEnd = d + st.dn;
-    // Where the literal-only end zone starts; the caller keeps dn above kLiteralTail.
-    const uint8_t* const opZone = opEnd - kLiteralTail;
     uint32_t cword = st.cword;
     uint32_t* const table = st.table;
     int64_t lastHashed = st.lastHashed;
     bool ready = st.ready;
     if (st.sn < 8) return false;
-    // The last position a 4-byte code load may start at.
-    const uint8_t* const ipLast = ipEnd - 4;
 
     for (;;) {
         if (cword == 1) {
@@ -403,15 +399,15 @@ bool DecodeFast(Decoder& st) {
             cword = next;
             ip += 4;
         }
-        if (ip > ipLast) break;
-        const uint32_t f = Le32(ip);
         if (cword & 1) {
+            if (ipEnd - ip < 4) break;
+            const uint32_t f = Le32(ip);
             size_t len;
-            size_t need;
             size_t offset;
             if constexpr (kLevel1) {
                 const size_t di = static_cast<size_t>(op - d);
                 const uint32_t h = (f >> 4) & kHashMask;
+                size_t need;
                 if (f & 0xF) {
                     len = (f & 0xF) + 2;
                     need = 2;
@@ -422,45 +418,58 @@ bool DecodeFast(Decoder& st) {
                 CatchUp(d, table, ready, lastHashed, di);
                 if (table[h] == kUnset || len < 3) break;
                 offset = di - table[h];
+                const size_t room = static_cast<size_t>(opEnd - op);
+                if (room >= len + kCopySlop) {
+                    CopyMatch(op, offset, len);
+                } else {
+                    if (len > room) break;
+                    CopyMatchNearEnd(op, offset, len);
+                }
+                ip += need;
             } else {
+                // The code is taken at once, and given back when the item is left to the
+                // exact loop: nothing has to stay live across the copy for it.
+                const uint8_t* const at = ip;
                 switch (f & 3) {
                     case 0:
                         offset = (f & 0xFF) >> 2;
                         len = 3;
-                        need = 1;
+                        ip += 1;
                         break;
                     case 1:
                         offset = (f & 0xFFFF) >> 2;
                         len = 3;
-                        need = 2;
+                        ip += 2;
                         break;
                     case 2:
                         offset = (f & 0xFFFF) >> 6;
                         len = ((f >> 2) & 15) + 3;
-                        need = 2;
+                        ip += 2;
                         break;
                     default:
                         if ((f & 127) != 3) {
                             offset = (f >> 7) & 0x1FFFF;
                             len = ((f >> 2) & 0x1F) + 2;
-                            need = 3;
+                            ip += 3;
                         } else {
                             offset = f >> 15;
                             len = ((f >> 7) & 255) + 3;
-                            need = 4;
+                            ip += 4;
                         }
                         break;
                 }
-                if (offset == 0 || offset > static_cast<size_t>(op - d)) break;
+                // Offset 0, or past the start of the output.
+                const size_t room = static_cast<size_t>(opEnd - op);
+                if (offset - 1 >= static_cast<size_t>(op - d) || len > room) {
+                    ip = at;
+                    break;
+                }
+                if (room >= len + kCopySlop) {
+                    CopyMatch(op, offset, len);
+                } else {
+                    CopyMatchNearEnd(op, offset, len);
+                }
             }
-            const size_t room = static_cast<size_t>(opEnd - op);
-            if (room >= len + kCopySlop) {
-                CopyMatch(op, offset, len);
-            } else {
-                if (len > room) break;
-                CopyMatchNearEnd(op, offset, len);
-            }
-            ip += need;
             op += len;
             cword >>= 1;
             if constexpr (kLevel1) {
@@ -473,10 +482,10 @@ bool DecodeFast(Decoder& st) {
             const size_t run = static_cast<size_t>(std::countr_zero(cword));
             const size_t inLeft = static_cast<size_t>(ipEnd - ip);
             const size_t room = static_cast<size_t>(opEnd - op);
-            if (static_cast<ptrdiff_t>(run) > opZone - op) {
+            if (run + kLiteralTail > room) {
                 // The end zone: when the literals that end the block start within this
                 // run and the rest of the block lies in this control word, it is one copy.
-                const ptrdiff_t before = opZone - op;
+                const ptrdiff_t before = static_cast<ptrdiff_t>(room - kLiteralTail);
                 const size_t zone = before > 0 ? (static_cast<size_t>(before) + 3) & ~size_t(3) : 0;
                 if (run > zone && room < static_cast<size_t>(std::bit_width(cword)) &&
                     inLeft >= room) {
@@ -486,16 +495,17 @@ bool DecodeFast(Decoder& st) {
                 }
                 break;
             }
-            if (run <= 8) {
-                if (inLeft < 8 || room < 8) break;
-                std::memcpy(op, ip, 8);
-            } else if (run <= 16 && (inLeft < 32 || room < 32)) {
-                if (inLeft < 16 || room < 16) break;
-                std::memcpy(op, ip, 16);
-            } else {
-                if (inLeft < 32 || room < 32) break;
+            // Short of the end zone there are kLiteralTail bytes of room past the run.
+            if (inLeft >= 32 && room >= 32) {
+                // Any run, without a branch on its length.
                 std::memcpy(op, ip, 16);
                 std::memcpy(op + 16, ip + 16, 16);
+            } else if (run <= 8) {
+                if (inLeft < 8) break;
+                std::memcpy(op, ip, 8);
+            } else {
+                if (run > 16 || inLeft < 16) break;
+                std::memcpy(op, ip, 16);
             }
             ip += run;
             op += run;
@@ -639,61 +649,111 @@ const char* DecodeExact(Decoder& st) {
     }
 }
 
-// Out of line, so that the loops share the registers with nothing of the caller's.
+// Out of line so that the callers keep their registers for the way in.
+[[gnu::cold, gnu::noinline]] bool Refuse(std::vector<uint8_t>& out, std::string* error,
+                                         const char* text) {
+    // Nothing half-decoded is left behind on a failure.
+    out.clear();
+    return Fail(error, text);
+}
+
+// Decodes into out, already sized. Out of line, so that the loops share the registers
+// with nothing of the caller's, and the caller can hand over with a jump.
 template <bool kLevel1>
-[[gnu::noinline]] const char* Decode(const uint8_t* s, size_t sn, uint8_t* d, size_t dn,
-                                     uint32_t* table) {
-    Decoder st{.s = s, .sn = sn, .d = d, .dn = dn, .table = table};
-    if (dn >= kFastMin && DecodeFast<kLevel1>(st)) return nullptr;
-    return DecodeExact<kLevel1>(st);
+[[gnu::noinline]] bool Decode(const uint8_t* s, size_t sn, std::vector<uint8_t>& out,
+                              std::string* error, uint32_t* table) {
+    Decoder st{.s = s, .sn = sn, .d = out.data(), .dn = out.size(), .table = table};
+    if (st.dn >= kFastMin && DecodeFast<kLevel1>(st)) return true;
+    if (const char* bad = DecodeExact<kLevel1>(st)) return Refuse(out, error, bad);
+    return true;
 }
 
 // Level 1 keeps its 16 KiB hash table off the level-3 path's stack.
-[[gnu::noinline]] const char* DecodeLevel1(const uint8_t* s, size_t sn, uint8_t* d, size_t dn) {
+[[gnu::noinline]] bool DecodeLevel1(const uint8_t* s, size_t sn, std::vector<uint8_t>& out,
+                                    std::string* error) {
     std::array<uint32_t, kHashMask + 1> table;
-    return Decode<true>(s, sn, d, dn, table.data());
+    return Decode<true>(s, sn, out, error, table.data());
+}
+
+// The body of a compressed block whose header passed every check, into out of rawSize.
+inline bool DecodeSized(const uint8_t* s, size_t sn, size_t rawSize, bool level1,
+                        std::vector<uint8_t>& out, std::string* error) {
+    // Up to one control word of items, all literals (what every message of a dozen bytes
+    // or so comes as): one copy.
+    if (rawSize - 1 < 31 && sn >= 4 && sn - 4 >= rawSize &&
+        static_cast<size_t>(std::countr_zero(Le32(s))) >= rawSize) {
+        CopyExact(out.data(), s + 4, rawSize);
+        return true;
+    }
+    return level1 ? DecodeLevel1(s, sn, out, error) : Decode<false>(s, sn, out, error, nullptr);
+}
+
+// Out of line, so that the way in with a buffer of the right size calls nothing.
+[[gnu::noinline]] bool SizeThenDecode(const uint8_t* s, size_t sn, size_t rawSize, bool level1,
+                                      std::vector<uint8_t>& out, std::string* error) {
+    // Every byte is written before it is read, so a reused buffer needs no clearing.
+    out.resize(rawSize);
+    return DecodeSized(s, sn, rawSize, level1, out, error);
+}
+
+// The same for any out.
+inline bool DecodeBody(const uint8_t* s, size_t sn, size_t rawSize, bool level1,
+                       std::vector<uint8_t>& out, std::string* error) {
+    if (out.size() != rawSize) return SizeThenDecode(s, sn, rawSize, level1, out, error);
+    return DecodeSized(s, sn, rawSize, level1, out, error);
+}
+
+// Every block the lean path of Decompress does not take: empty, stored, refused.
+[[gnu::noinline]] bool DecompressChecked(std::span<const uint8_t> block, std::vector<uint8_t>& out,
+                                         size_t maxSize, std::string* error) {
+    if (block.empty()) {
+        out.clear();
+        return true;
+    }
+    BlockInfo info;
+    if (const char* bad = ParseHeader(block.data(), block.size(), info))
+        return Refuse(out, error, bad);
+    if (info.rawSize > maxSize) return Refuse(out, error, "decompressed size above the cap");
+    const uint8_t* s = block.data() + info.headerSize;
+    const size_t sn = info.blockSize - info.headerSize;
+
+    if (!info.compressed) {
+        // Stored; padding after the data is tolerated.
+        if (sn < info.rawSize) return Refuse(out, error, "stored block shorter than its size");
+        out.assign(s, s + info.rawSize);
+        return true;
+    }
+    if (info.rawSize > sn * kMaxExpansion)
+        return Refuse(out, error, "decompressed size impossible for the block");
+
+    return DecodeBody(s, sn, info.rawSize, info.level == 1, out, error);
 }
 
 }  // namespace
 
 bool Decompress(std::span<const uint8_t> block, std::vector<uint8_t>& out, size_t maxSize,
                 std::string* error) {
-    // Nothing half-decoded is left behind on a failure.
-    auto fail = [&](const char* text) {
-        out.clear();
-        return Fail(error, text);
-    };
-    if (block.empty()) {
-        out.clear();
-        return true;
+    // The lean way in: a compressed level-3 block whose header passes every check. All
+    // else, and every refusal, goes the checked way, which parses again for the reason.
+    const uint8_t* const b = block.data();
+    const size_t n = block.size();
+    if (n >= kShortHeader && (b[0] & 0xFD) == 0x4D) {
+        size_t headerSize = kShortHeader;
+        size_t blockSize = b[1];
+        size_t rawSize = b[2];
+        if (b[0] & 2) {
+            headerSize = kLongHeader;
+            if (n < kLongHeader) return DecompressChecked(block, out, maxSize, error);
+            blockSize = Le32(b + 1);
+            rawSize = Le32(b + 5);
+        }
+        const size_t sn = blockSize - headerSize;
+        if (blockSize >= headerSize && blockSize <= n && rawSize <= maxSize &&
+            rawSize <= sn * kMaxExpansion) {
+            return DecodeBody(b + headerSize, sn, rawSize, false, out, error);
+        }
     }
-    BlockInfo info;
-    if (const char* bad = ParseHeader(block.data(), block.size(), info)) return fail(bad);
-    if (info.rawSize > maxSize) return fail("decompressed size above the cap");
-    const uint8_t* s = block.data() + info.headerSize;
-    const size_t sn = info.blockSize - info.headerSize;
-
-    if (!info.compressed) {
-        // Stored; padding after the data is tolerated.
-        if (sn < info.rawSize) return fail("stored block shorter than its size");
-        out.assign(s, s + info.rawSize);
-        return true;
-    }
-    if (info.rawSize > sn * kMaxExpansion)
-        return fail("decompressed size impossible for the block");
-
-    // Every byte is written before it is read, so a reused buffer needs no clearing.
-    out.resize(info.rawSize);
-    // Up to one control word of items, all literals (what every message of a dozen bytes
-    // or so comes as): one copy.
-    if (info.rawSize - 1 < 31 && sn >= 4 && sn - 4 >= info.rawSize &&
-        static_cast<size_t>(std::countr_zero(Le32(s))) >= info.rawSize) {
-        CopyExact(out.data(), s + 4, info.rawSize);
-        return true;
-    }
-    const char* bad = info.level == 1 ? DecodeLevel1(s, sn, out.data(), info.rawSize)
-                                      : Decode<false>(s, sn, out.data(), info.rawSize, nullptr);
-    return bad ? fail(bad) : true;
+    return DecompressChecked(block, out, maxSize, error);
 }
 
 }  // namespace corva::qlz
