@@ -2,6 +2,7 @@
 
 #include "client/platform/app_tracking_auth.h"
 #include "client/platform/ar_placement.h"
+#include "client/platform/art_capture.h"
 #include "client/platform/chat_sdk.h"
 #include "client/platform/data_report_utils.h"
 #include "client/platform/device.h"
@@ -59,6 +60,7 @@ void RegisterPlatformTypes() {
     engine::ComponentTypes::Register<engine::device::ApplyToMaterial>();
     engine::ComponentTypes::Register<VideoPlayerController>();
     engine::ComponentTypes::Register<Display3DMono>();
+    engine::ComponentTypes::Register<ScreenShotTest>();
 }
 
 }  // namespace corva

@@ -1,6 +1,7 @@
 #include "client/platform/platform_state.h"
 
 #include "client/platform/ar_placement.h"
+#include "client/platform/art_capture.h"
 #include "client/platform/data_report_utils.h"
 #include "client/platform/device.h"
 #include "client/platform/display_3d_mono.h"
@@ -20,6 +21,7 @@ void ResetPlatformState() {
     ArCameraHelper::Reset();
     ScreenTool::Reset();
     Display3DMono::Reset();
+    ScreenShotTest::Reset();
 }
 
 }  // namespace corva
