@@ -210,7 +210,9 @@ Color ShaderGlobals::GetColor(const std::string& name) {
     return it == colors_.end() ? Color{0, 0, 0, 0} : it->second;
 }
 
-void ShaderGlobals::Reset() { colors_.clear(); }
+void ShaderGlobals::Reset() {
+    colors_.clear();
+}
 
 void ResetGraphicsState() {
     SystemInfo::Reset();
