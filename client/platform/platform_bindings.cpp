@@ -2,9 +2,11 @@
 
 #include "client/platform/app_tracking_auth.h"
 #include "client/platform/ar_placement.h"
+#include "client/platform/art_capture.h"
 #include "client/platform/chat_sdk.h"
 #include "client/platform/data_report_utils.h"
 #include "client/platform/device.h"
+#include "client/platform/display_3d_mono.h"
 #include "client/platform/facebook_helper.h"
 #include "client/platform/ios_sign_in.h"
 #include "client/platform/private_tools.h"
@@ -57,6 +59,8 @@ void RegisterPlatformTypes() {
     engine::ComponentTypes::Register<engine::device::ApplyToMesh>();
     engine::ComponentTypes::Register<engine::device::ApplyToMaterial>();
     engine::ComponentTypes::Register<VideoPlayerController>();
+    engine::ComponentTypes::Register<Display3DMono>();
+    engine::ComponentTypes::Register<ScreenShotTest>();
 }
 
 }  // namespace corva

@@ -28,6 +28,7 @@ const Field kFields[] = {
     {"attributionIosStoreIdAsia", &PlatformSettings::attributionIosStoreIdAsia},
     {"mainAppIdentifier", &PlatformSettings::mainAppIdentifier},
     {"asiaAppIdentifier", &PlatformSettings::asiaAppIdentifier},
+    {"regionalVariantAppIdentifier", &PlatformSettings::regionalVariantAppIdentifier},
     {"customerServiceAppId", &PlatformSettings::customerServiceAppId},
     {"customerServiceDomain", &PlatformSettings::customerServiceDomain},
     {"customerServiceAppKey", &PlatformSettings::customerServiceAppKey},

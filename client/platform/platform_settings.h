@@ -23,6 +23,9 @@ struct PlatformSettings {
     // the Asia edition.
     static inline std::string mainAppIdentifier;
     static inline std::string asiaAppIdentifier;
+    // The application identifier of the regional edition that shows no 3D stage in its
+    // windows (empty: every build shows it).
+    static inline std::string regionalVariantAppIdentifier;
     static inline std::string customerServiceAppId;
     static inline std::string customerServiceDomain;
     static inline std::string customerServiceAppKey;

@@ -1,8 +1,10 @@
 #include "client/platform/platform_state.h"
 
 #include "client/platform/ar_placement.h"
+#include "client/platform/art_capture.h"
 #include "client/platform/data_report_utils.h"
 #include "client/platform/device.h"
+#include "client/platform/display_3d_mono.h"
 #include "client/platform/platform_settings.h"
 #include "client/platform/private_tools.h"
 #include "client/platform/screen_tool.h"
@@ -18,6 +20,8 @@ void ResetPlatformState() {
     PlatformSettings::Reset();
     ArCameraHelper::Reset();
     ScreenTool::Reset();
+    Display3DMono::Reset();
+    ScreenShotTest::Reset();
 }
 
 }  // namespace corva

@@ -108,10 +108,14 @@ engine::Texture2D* ScreenTool::CameraCapture(engine::Camera* camera, engine::Cam
                                              engine::Camera* camera3, const engine::Rect& rect,
                                              const std::string& fileName) {
     if (!camera) throw std::invalid_argument("CameraCapture: the first camera is required");
-    engine::Camera* cameras[] = {camera, camera2, camera3};
-    engine::Texture2D* texture = engine::CaptureCameras(cameras, rect, fileName);
+    engine::Texture2D* texture = engine::CaptureCameras(camera, camera2, camera3, rect, fileName);
     LogCapture(fileName);
     return texture;
+}
+
+void ScreenTool::CameraCaptureTexture(engine::RenderTexture* render, engine::Camera* camera,
+                                      engine::Camera* camera2, engine::Camera* camera3) {
+    engine::RenderCamerasInto(render, camera, camera2, camera3);
 }
 
 }  // namespace corva

@@ -289,7 +289,8 @@ class GameHelper {
     static inline std::array<engine::Vector3, 4> s_Corners{};
 
     // ---- capture, posts, pictures, sign-in ----
-    // The cameras' picture of the rectangle, written as JPEG to filePath and returned.
+    // The cameras' picture of the rectangle (renderCamera required, the others drawn over it
+    // when given), written as JPEG to filePath and returned; errors are thrown.
     static engine::Texture2D* CameraCapture(engine::Camera* renderCamera,
                                             engine::Camera* renderCamera1,
                                             engine::Camera* renderCamera2, const engine::Rect& rect,

@@ -19,6 +19,7 @@
 #include "engine/core/log.h"
 #include "engine/device/device_info.h"
 #include "engine/input/input.h"
+#include "engine/render/camera.h"
 #include "engine/render/camera_capture.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/routine.h"
@@ -271,8 +272,7 @@ engine::Texture2D* GameHelper::CameraCapture(engine::Camera* renderCamera,
                                              const std::string& filePath) {
     if (filePath.empty() || !_AllowedPath("CameraCapture", filePath))
         throw std::invalid_argument("CameraCapture: the file path is not allowed");
-    engine::Camera* cameras[] = {renderCamera, renderCamera1, renderCamera2};
-    return engine::CaptureCameras(cameras, rect, filePath);
+    return engine::CaptureCameras(renderCamera, renderCamera1, renderCamera2, rect, filePath);
 }
 
 void GameHelper::PostSync(std::string_view url, std::span<const std::string> keyValueList,
@@ -383,12 +383,7 @@ void GameHelper::BindDevice(lua::Module& m) {
         .Static("EndSample", &GameHelper::EndSample)
         .Static("ClearConsole", &GameHelper::ClearConsole)
         .Static("GetIP", &GameHelper::GetIP)
-        // Cameras pass through untouched: the capture renders nothing yet.
-        .Static("CameraCapture",
-                [](const lua::Value&, const lua::Value&, const lua::Value&,
-                   const engine::Rect& rect, const std::string& filePath) {
-                    return CameraCapture(nullptr, nullptr, nullptr, rect, filePath);
-                })
+        .Static("CameraCapture", &GameHelper::CameraCapture)
         .Static("PostSync",
                 [](const std::string& url, const std::optional<Strings>& list,
                    const PostCallback& cb) { PostSync(url, list.value_or(Strings{}), cb); })

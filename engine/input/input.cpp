@@ -11,18 +11,36 @@ namespace engine {
 
 namespace {
 
-std::map<int64_t, std::vector<KeyCode>>& Scripted() {
-    static std::map<int64_t, std::vector<KeyCode>> frames;
+using KeyFrames = std::map<int64_t, std::vector<KeyCode>>;
+
+// Keys that go down, and keys that come up, by frame number.
+KeyFrames& Scripted() {
+    static KeyFrames frames;
+    return frames;
+}
+KeyFrames& ScriptedUps() {
+    static KeyFrames frames;
     return frames;
 }
 
 // The current frame's keys; frames already past are dropped on the way.
-const std::vector<KeyCode>* CurrentFrame() {
-    auto& frames = Scripted();
+const std::vector<KeyCode>* CurrentFrame(KeyFrames& frames) {
     const int64_t now = Time::frameCount;
     frames.erase(frames.begin(), frames.lower_bound(now));
     auto it = frames.find(now);
     return it == frames.end() ? nullptr : &it->second;
+}
+
+bool InCurrentFrame(KeyFrames& frames, KeyCode key) {
+    const auto* keys = CurrentFrame(frames);
+    return keys && std::find(keys->begin(), keys->end(), key) != keys->end();
+}
+
+void AddKeys(KeyFrames& frames, int64_t frame, std::span<const KeyCode> keys) {
+    auto& list = frames[frame];
+    for (KeyCode k : keys)
+        if (k != KeyCode::None && std::find(list.begin(), list.end(), k) == list.end())
+            list.push_back(k);
 }
 
 std::map<int64_t, InputFrame>& ScriptedFrames() {
@@ -155,20 +173,16 @@ void Input::AddTouch(int64_t frame, Touch touch) {
 }
 
 bool Input::anyKeyDown() {
-    const auto* keys = CurrentFrame();
+    const auto* keys = CurrentFrame(Scripted());
     return keys && !keys->empty();
 }
 
 bool Input::GetKeyDown(KeyCode key) {
-    const auto* keys = CurrentFrame();
-    return keys && std::find(keys->begin(), keys->end(), key) != keys->end();
+    return InCurrentFrame(Scripted(), key);
 }
 
 void Input::PressKeys(int64_t frame, std::span<const KeyCode> keys) {
-    auto& list = Scripted()[frame];
-    for (KeyCode k : keys)
-        if (k != KeyCode::None && std::find(list.begin(), list.end(), k) == list.end())
-            list.push_back(k);
+    AddKeys(Scripted(), frame, keys);
 }
 
 void Input::PressKeysNow(std::initializer_list<KeyCode> keys) {
@@ -179,8 +193,25 @@ void Input::PressKeysNextFrame(std::initializer_list<KeyCode> keys) {
     PressKeys(Time::frameCount + 1, keys);
 }
 
+bool Input::GetKeyUp(KeyCode key) {
+    return InCurrentFrame(ScriptedUps(), key);
+}
+
+void Input::ReleaseKeys(int64_t frame, std::span<const KeyCode> keys) {
+    AddKeys(ScriptedUps(), frame, keys);
+}
+
+void Input::ReleaseKeysNow(std::initializer_list<KeyCode> keys) {
+    ReleaseKeys(Time::frameCount, keys);
+}
+
+void Input::ReleaseKeysNextFrame(std::initializer_list<KeyCode> keys) {
+    ReleaseKeys(Time::frameCount + 1, keys);
+}
+
 void Input::Reset() {
     Scripted().clear();
+    ScriptedUps().clear();
     ScriptedFrames().clear();
     State() = PointerState{};
 }

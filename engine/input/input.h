@@ -151,6 +151,15 @@ class Input {
     static void PressKeysNow(std::initializer_list<KeyCode> keys);
     // The same for the frame the player steps next.
     static void PressKeysNextFrame(std::initializer_list<KeyCode> keys);
+    // `key` came up in the current frame.
+    static bool GetKeyUp(KeyCode key);
+    // Scripts `keys` to come up in frame number `frame`, like PressKeys.
+    static void ReleaseKeys(int64_t frame, std::span<const KeyCode> keys);
+    static void ReleaseKeys(int64_t frame, std::initializer_list<KeyCode> keys) {
+        ReleaseKeys(frame, std::span<const KeyCode>(keys.begin(), keys.size()));
+    }
+    static void ReleaseKeysNow(std::initializer_list<KeyCode> keys);
+    static void ReleaseKeysNextFrame(std::initializer_list<KeyCode> keys);
     // ---- touches, mouse, axes, named buttons ----
     static int touchCount();
     // Out of range gives a default touch and an error line.

@@ -1,6 +1,8 @@
 #include "engine/render/camera.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "engine/core/application.h"
@@ -29,6 +31,28 @@ float Camera::aspect() const {
 }
 
 void Camera::Render() {
+    if (RenderTexture* target = targetTexture.get();
+        target &&
+        (clearFlags == CameraClearFlags::Skybox || clearFlags == CameraClearFlags::SolidColor)) {
+        const Rect r = pixelRect();
+        const int x0 = std::clamp(static_cast<int>(std::lround(r.x)), 0, target->width());
+        const int y0 = std::clamp(static_cast<int>(std::lround(r.y)), 0, target->height());
+        const int x1 =
+            std::clamp(static_cast<int>(std::lround(r.x + r.width)), x0, target->width());
+        const int y1 =
+            std::clamp(static_cast<int>(std::lround(r.y + r.height)), y0, target->height());
+        const Color32 fill = Color32::From(backgroundColor);
+        std::span<uint8_t> px = target->mutablePixels();
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                const size_t i = (static_cast<size_t>(y) * target->width() + x) * 4;
+                px[i] = fill.r;
+                px[i + 1] = fill.g;
+                px[i + 2] = fill.b;
+                px[i + 3] = fill.a;
+            }
+        }
+    }
     RenderCall c;
     c.kind = RenderCall::Kind::CameraRender;
     c.camera = gameObject()->name();

@@ -2,12 +2,17 @@
 // The least camera the UI and the map need: an orthographic or perspective projection over a
 // pixel rectangle of the screen, world to screen and screen to ray. Camera space looks down
 // -Z (the engine's convention), so the world-to-camera matrix flips Z of the transform's
-// inverse. Nothing is rendered: Render() appends a call to the RenderLog (render_texture.h)
-// with the culling mask in force and the target texture.
+// inverse. No scene is drawn: Render() appends a call to the RenderLog (render_texture.h)
+// with the culling mask in force and the target texture, and into a render texture it does
+// the one thing that is well defined without geometry, its clear: Skybox and SolidColor fill
+// the camera's pixel rectangle of the target with backgroundColor (there is no sky here),
+// Depth and Nothing leave what earlier cameras put there. Captures and stacked cameras can so
+// be checked by their pixels.
 
 #include <string_view>
 #include <vector>
 
+#include "engine/math/color.h"
 #include "engine/math/matrix.h"
 #include "engine/math/plane.h"
 #include "engine/math/ray.h"
@@ -19,6 +24,8 @@
 namespace engine {
 
 enum class DepthTextureMode { None = 0, Depth = 1, DepthNormals = 2, MotionVectors = 4 };
+// The engine's codes.
+enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 
 class Camera : public Component {
   public:
@@ -36,6 +43,8 @@ class Camera : public Component {
         d.Field("rect", &Camera::rect);
         d.Field("depth", &Camera::depth);
         d.Field("cullingMask", &Camera::cullingMask);
+        d.Field("clearFlags", &Camera::clearFlags);
+        d.Field("backgroundColor", &Camera::backgroundColor);
         d.ScriptProperty(
             "targetTexture", [](const Camera& c) { return c.targetTexture.get(); },
             [](Camera& c, RenderTexture* t) { c.targetTexture = t; });
@@ -64,6 +73,8 @@ class Camera : public Component {
     Rect rect{0, 0, 1, 1};
     float depth = 0;
     int cullingMask = -1;
+    CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+    Color backgroundColor{0.19f, 0.30f, 0.47f, 0.0f};
     // Where Render draws (null: the screen); its size is then the pixel rectangle's.
     Ref<RenderTexture> targetTexture;
     DepthTextureMode depthTextureMode = DepthTextureMode::None;
@@ -71,7 +82,7 @@ class Camera : public Component {
     bool renderPostProcessing = false;
 
     // Renders once now: logged as a CameraRender of this camera's culling mask into
-    // targetTexture.
+    // targetTexture, which gets the camera's clear (above).
     void Render();
 
     // The viewport in pixels of the target texture, else of the current screen size.

@@ -5,13 +5,27 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/render/camera.h"
 #include "engine/render/image_codec.h"
+#include "engine/render/render_texture.h"
 #include "engine/render/texture2d.h"
 
 namespace engine {
 
-Texture2D* CaptureCameras(std::span<Camera* const> cameras, const Rect& rect,
+void RenderCamerasInto(RenderTexture* target, Camera* camera, Camera* camera2, Camera* camera3) {
+    if (!camera) return;
+    for (Camera* c : {camera, camera2, camera3}) {
+        if (!c) continue;
+        c->targetTexture = target;
+        c->Render();
+    }
+    for (Camera* c : {camera, camera2, camera3})
+        if (c) c->targetTexture = nullptr;
+}
+
+Texture2D* CaptureCameras(Camera* camera, Camera* camera2, Camera* camera3, const Rect& rect,
                           const std::string& fileName) {
+    if (!camera) throw std::invalid_argument("camera capture: the first camera is required");
     if (!(rect.width >= 1 && rect.height >= 1) || !std::isfinite(rect.width) ||
         !std::isfinite(rect.height))
         throw std::invalid_argument("capture rectangle has no pixels");
@@ -21,21 +35,29 @@ Texture2D* CaptureCameras(std::span<Camera* const> cameras, const Rect& rect,
     const int w = static_cast<int>(rect.width);
     const int h = static_cast<int>(rect.height);
 
-    // The cameras would draw here; the stand-in keeps the cleared target.
-    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4, 0);
-    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    auto* target = NewAsset<RenderTexture>(w, h, 2);
+    RenderCamerasInto(target, camera, camera2, camera3);
+    RenderTexture::SetActive(target);
+    auto* texture = NewAsset<Texture2D>(w, h, TextureFormat::ARGB32, false);
+    texture->ReadPixels(rect, 0, 0);
+    texture->Apply();
+    RenderTexture::SetActive(nullptr);
+    DestroyAsset(target);
 
-    const std::vector<uint8_t> jpeg = EncodeJpeg(w, h, rgba);
-    if (jpeg.empty()) throw std::runtime_error("capture could not be encoded");
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + fileName);
-    out.write(reinterpret_cast<const char*>(jpeg.data()),
-              static_cast<std::streamsize>(jpeg.size()));
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + fileName);
-
-    auto* texture = NewAsset<Texture2D>(w, h);
-    texture->SetPixels32(w, h, rgba);
+    const std::vector<uint8_t> jpeg = texture->EncodeToJPG();
+    std::ofstream out;
+    if (!jpeg.empty()) out.open(fileName, std::ios::binary | std::ios::trunc);
+    if (out) {
+        out.write(reinterpret_cast<const char*>(jpeg.data()),
+                  static_cast<std::streamsize>(jpeg.size()));
+        out.close();
+    }
+    if (jpeg.empty() || !out) {
+        // Nobody would own it after the throw.
+        DestroyAsset(texture);
+        throw std::runtime_error(jpeg.empty() ? "capture could not be encoded"
+                                              : "cannot write " + fileName);
+    }
     return texture;
 }
 

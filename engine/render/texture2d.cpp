@@ -1,11 +1,15 @@
 #include "engine/render/texture2d.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "engine/core/log.h"
 #include "engine/render/image_codec.h"
+#include "engine/render/render_texture.h"
+#include "engine/render/screen_pixels.h"
 
 namespace engine {
 
@@ -24,6 +28,33 @@ Color32 Texture2D::GetPixel(int x, int y) const {
     y = std::clamp(y, 0, height_ - 1);
     const uint8_t* p = pixels_.data() + (static_cast<size_t>(y) * width_ + x) * 4;
     return {p[0], p[1], p[2], p[3]};
+}
+
+void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
+    const RenderTexture* from = RenderTexture::active();
+    const auto cut = [](float v) {
+        return std::isfinite(v) ? static_cast<int64_t>(std::clamp(v, -1e9f, 1e9f)) : int64_t{0};
+    };
+    const int64_t sx = cut(source.x), sy = cut(source.y);
+    const int64_t w = std::max<int64_t>(cut(source.width), 0);
+    const int64_t h = std::max<int64_t>(cut(source.height), 0);
+    // Only the part that lands inside this texture is visited.
+    const int64_t tx0 = std::max<int64_t>(destX, 0), ty0 = std::max<int64_t>(destY, 0);
+    const int64_t tx1 = std::min<int64_t>(int64_t{destX} + w, width_);
+    const int64_t ty1 = std::min<int64_t>(int64_t{destY} + h, height_);
+    for (int64_t ty = ty0; ty < ty1; ++ty) {
+        for (int64_t tx = tx0; tx < tx1; ++tx) {
+            const int64_t x = sx + (tx - destX), y = sy + (ty - destY);
+            Color32 c{0, 0, 0, 0};
+            if (!from) {
+                if (x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX)
+                    c = ScreenPixels::At(static_cast<int>(x), static_cast<int>(y));
+            } else if (x >= 0 && y >= 0 && x < from->width() && y < from->height()) {
+                c = from->GetPixel(static_cast<int>(x), static_cast<int>(y));
+            }
+            SetPixel(static_cast<int>(tx), static_cast<int>(ty), c);
+        }
+    }
 }
 
 void Texture2D::SetPixel(int x, int y, Color32 c) {

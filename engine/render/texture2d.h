@@ -9,6 +9,7 @@
 
 #include "engine/assets/asset.h"
 #include "engine/math/color.h"
+#include "engine/math/rect.h"
 
 namespace engine {
 
@@ -54,6 +55,12 @@ class Texture2D : public Asset {
     // The pixels in the format's byte order (ARGB32: a, r, g, b per texel; RGB24: 3 bytes;
     // Alpha8: the alpha byte; R8: the red byte).
     std::vector<uint8_t> GetRawTextureData() const;
+
+    // Copies the area (fractions cut) of the active render target (RenderTexture::active(),
+    // the screen when none) into this texture with its lower-left corner at (destX, destY).
+    // Source pixels outside the target read transparent black; what falls outside this
+    // texture is dropped. Apply() shows the result.
+    void ReadPixels(const Rect& source, int destX, int destY);
 
     // Uploads the pixels: what the shaders see from now on (uploaded()), counted.
     void Apply();

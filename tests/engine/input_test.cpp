@@ -1,4 +1,4 @@
-// Scripted input frames: touches, mouse buttons and position, axes and named buttons.
+// Scripted input frames: touches, mouse buttons and position, axes, named buttons and keys.
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
@@ -66,6 +66,34 @@ TEST_F(InputTest, EachFrameReadsItsOwnScriptAndDownUpFollowFromTheFrameBefore) {
     engine::LogCapture log;
     EXPECT_EQ(Input::GetTouch(0).fingerId, 0);
     EXPECT_TRUE(log.Contains("out of bounds"));
+}
+
+TEST_F(InputTest, KeysComeUpInTheFramesScriptedAndApartFromTheKeysGoingDown) {
+    using engine::KeyCode;
+    Input::PressKeys(1, {KeyCode::Q});
+    Input::ReleaseKeys(2, {KeyCode::Q, KeyCode::W, KeyCode::Q, KeyCode::None});
+    Input::ReleaseKeys(2, {KeyCode::W});
+    Input::ReleaseKeys(4, {KeyCode::R});
+    Next();  // frame 1
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Q));
+    EXPECT_FALSE(Input::GetKeyUp(KeyCode::Q));
+    Next();  // frame 2
+    EXPECT_TRUE(Input::GetKeyUp(KeyCode::Q));
+    EXPECT_TRUE(Input::GetKeyUp(KeyCode::W));
+    EXPECT_FALSE(Input::GetKeyUp(KeyCode::None));
+    EXPECT_FALSE(Input::GetKeyDown(KeyCode::Q));
+    EXPECT_FALSE(Input::anyKeyDown()) << "a key coming up is no key going down";
+    // Asked again in the same frame: the same answer.
+    EXPECT_TRUE(Input::GetKeyUp(KeyCode::W));
+    Input::ReleaseKeysNow({KeyCode::E});
+    EXPECT_TRUE(Input::GetKeyUp(KeyCode::E));
+    Input::ReleaseKeysNextFrame({KeyCode::E});
+    Next();  // frame 3
+    EXPECT_FALSE(Input::GetKeyUp(KeyCode::Q));
+    EXPECT_TRUE(Input::GetKeyUp(KeyCode::E));
+    Input::Reset();
+    Next();  // frame 4: forgotten
+    EXPECT_FALSE(Input::GetKeyUp(KeyCode::R));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Screen and camera capture: the frame's screenshot file, the end-of-frame routines with
 // their sizes, files and callbacks (none when the write fails), and camera captures as JPEG
-// of the truncated rectangle whatever the name says.
+// of the truncated rectangle whatever the name says, rendered by the cameras in order into
+// one render texture.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "client/platform/screen_tool.h"
 #include "engine/assets/asset.h"
 #include "engine/render/camera.h"
+#include "engine/render/render_texture.h"
 #include "engine/render/screen_pixels.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
@@ -89,27 +91,95 @@ TEST_F(ScreenToolTest, ScreenRoutinesWriteAtTheEndOfTheFrameAndThenCallBack) {
 
 TEST_F(ScreenToolTest, CameraCaptureIsAJpegOfTheTruncatedRectangle) {
     auto* camera = engine::GameObject::Create("cam")->AddComponent<engine::Camera>();
+    camera->clearFlags = engine::CameraClearFlags::SolidColor;
+    camera->backgroundColor = engine::Color::red();
+    auto* other = engine::GameObject::Create("other")->AddComponent<engine::Camera>();
     const fs::path file = dir / "shot.png";
     engine::Texture2D* t = ScreenTool::Instance()->CameraCapture(
         camera, nullptr, nullptr, {0, 0, 640.9f, 360.2f}, file.string());
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->width(), 640);
     EXPECT_EQ(t->height(), 360);
+    EXPECT_EQ(t->format(), engine::TextureFormat::ARGB32);
+    EXPECT_FALSE(t->mipChain());
+    EXPECT_EQ(t->GetPixel(639, 359), (engine::Color32{255, 0, 0, 255}));
+    EXPECT_EQ(t->applyCount(), 1);
+    // One render, of the one camera given, into a target of the picture's size that is gone
+    // now; the camera renders to the screen again.
+    const auto& calls = engine::RenderLog::calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].camera, "cam");
+    EXPECT_TRUE(calls[0].destination.WasDestroyed());
+    EXPECT_EQ(camera->targetTexture.get(), nullptr);
+    EXPECT_EQ(other->targetTexture.get(), nullptr);
+    EXPECT_EQ(engine::RenderTexture::active(), nullptr);
+
     const auto bytes = Read(file);
     ASSERT_GE(bytes.size(), 3u);
     EXPECT_EQ(bytes[0], 0xFF);
     EXPECT_EQ(bytes[1], 0xD8) << "JPEG data behind a .png name";
     EXPECT_EQ(bytes[2], 0xFF);
+    const auto decoded = Decode(file);
+    EXPECT_EQ(decoded->width(), 640);
+    EXPECT_GT(decoded->GetPixel(320, 180).r, 240);
+    EXPECT_LT(decoded->GetPixel(320, 180).g, 16);
     EXPECT_TRUE(log.Contains("截取了一张图片: " + file.string()));
     EXPECT_THROW(ScreenTool::Instance()->CameraCapture(nullptr, camera, nullptr, {0, 0, 8, 8},
                                                        file.string()),
                  std::invalid_argument);
-    // A write error reaches the caller, and no texture is left behind.
+    // A write error reaches the caller, and neither texture is left behind; the camera is
+    // back on the screen.
     const size_t live = engine::LiveAssetCount();
     EXPECT_THROW(ScreenTool::Instance()->CameraCapture(camera, nullptr, nullptr, {0, 0, 8, 8},
                                                        (dir / "no/dir/x.jpg").string()),
                  std::runtime_error);
     EXPECT_EQ(engine::LiveAssetCount(), live);
+    EXPECT_EQ(camera->targetTexture.get(), nullptr);
+}
+
+TEST_F(ScreenToolTest, LaterCamerasDrawOverEarlierOnesAndAllReturnToTheScreen) {
+    auto make = [](const char* name, engine::CameraClearFlags clear, engine::Color colour) {
+        auto* c = engine::GameObject::Create(name)->AddComponent<engine::Camera>();
+        c->clearFlags = clear;
+        c->backgroundColor = colour;
+        return c;
+    };
+    engine::Camera* world =
+        make("world", engine::CameraClearFlags::SolidColor, engine::Color::red());
+    // Draws only over the left half, clearing it; the third keeps what is there.
+    engine::Camera* ui = make("ui", engine::CameraClearFlags::SolidColor, engine::Color::blue());
+    ui->rect = {0, 0, 0.5f, 1};
+    engine::Camera* overlay =
+        make("overlay", engine::CameraClearFlags::Depth, engine::Color::green());
+    auto* elsewhere = engine::NewAsset<engine::RenderTexture>(4, 4, 0);
+    overlay->targetTexture = elsewhere;
+
+    engine::Texture2D* t = ScreenTool::Instance()->CameraCapture(world, ui, overlay, {0, 0, 40, 20},
+                                                                 (dir / "stack.jpg").string());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetPixel(5, 10), (engine::Color32{0, 0, 255, 255}));
+    EXPECT_EQ(t->GetPixel(30, 10), (engine::Color32{255, 0, 0, 255}));
+    const auto& calls = engine::RenderLog::calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].camera, "world");
+    EXPECT_EQ(calls[1].camera, "ui");
+    EXPECT_EQ(calls[2].camera, "overlay");
+    EXPECT_TRUE(calls[0].destination == calls[1].destination &&
+                calls[1].destination == calls[2].destination)
+        << "one shared target";
+    EXPECT_TRUE(calls[0].destination.WasDestroyed());
+    for (engine::Camera* c : {world, ui, overlay}) EXPECT_EQ(c->targetTexture.get(), nullptr);
+
+    // Into a given render texture: the same order, and the texture stays.
+    engine::RenderLog::Clear();
+    auto* render = engine::NewAsset<engine::RenderTexture>(10, 10, 0);
+    ScreenTool::Instance()->CameraCaptureTexture(render, world, nullptr, ui);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].camera, "ui");
+    EXPECT_EQ(calls[1].destination.get(), render);
+    EXPECT_EQ(render->GetPixel(9, 0), (engine::Color32{255, 0, 0, 255}));
+    EXPECT_EQ(render->GetPixel(0, 0), (engine::Color32{0, 0, 255, 255}));
+    EXPECT_EQ(ui->targetTexture.get(), nullptr);
 }
 
 }  // namespace

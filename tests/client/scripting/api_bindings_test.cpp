@@ -9,6 +9,7 @@
 #include "api_loopback_server.h"
 #include "engine/device/device_info.h"
 #include "engine/device/fakes.h"
+#include "engine/render/camera.h"
 #include "engine/render/image_codec.h"
 #include "engine/render/texture2d.h"
 
@@ -40,6 +41,10 @@ TEST_F(ApiBindingsTest, FixtureScriptReachesEveryMember) {
         lua::Class<engine::Texture2D>(m, "Stub.Texture2D")
             .Property("width", &engine::Texture2D::width)
             .Property("height", &engine::Texture2D::height);
+        lua::Class<engine::Camera>(m, "Stub.Camera");
+        m.Func("MakeCamera", [] {
+            return engine::GameObject::Create("capture")->AddComponent<engine::Camera>();
+        });
     };
     CorvaMain::Instance();
     VexaWrap::Instance();
@@ -49,7 +54,7 @@ TEST_F(ApiBindingsTest, FixtureScriptReachesEveryMember) {
     events.clear();
     WriteFile(dataDir / "src.txt", "copy me");
     Run("SERVER = '" + server.Url("") + "'; DATA = '" + dataDir.string() + "'; SRC = '" +
-        (dataDir / "src.txt").string() + "'");
+        (dataDir / "src.txt").string() + "'; CAMERA = MakeCamera()");
     Run(ReadFile(ApiFixture("game_helper_api.lua")));
 
     ASSERT_TRUE(PumpUntil([&] { return fake->signInTask != nullptr; }));
@@ -96,6 +101,7 @@ TEST_F(ApiBindingsTest, FixtureScriptReachesEveryMember) {
         "GetApplicationPlatform=13",
         "GetScrollWheelAxis=0",
         "CameraCapture=8x4",
+        "CameraCapture no camera=false",
         "DeleteDir=true",
         "PostSync=false:/form a=1",
         "PostJsonSync=false:/json {\"k\":1}",

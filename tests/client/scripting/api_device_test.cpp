@@ -11,7 +11,9 @@
 #include "engine/core/application.h"
 #include "engine/device/device_info.h"
 #include "engine/device/fakes.h"
+#include "engine/render/camera.h"
 #include "engine/render/image_codec.h"
+#include "engine/render/render_texture.h"
 #include "engine/render/texture2d.h"
 
 namespace corva::testing {
@@ -77,14 +79,24 @@ TEST_F(ApiDeviceTest, IpSkipsLoopbackDownAndLinkLocalInterfaces) {
     }
 }
 
-TEST_F(ApiDeviceTest, CaptureWritesAJpegOfTheRectanglesSize) {
+TEST_F(ApiDeviceTest, CaptureRendersTheGivenCamerasIntoAJpegOfTheRectanglesSize) {
     const std::string file = (dataDir / "shot.jpg").string();
     WriteFile(file, "old contents");
+    auto* first = engine::GameObject::Create("first")->AddComponent<engine::Camera>();
+    auto* second = engine::GameObject::Create("second")->AddComponent<engine::Camera>();
+    second->clearFlags = engine::CameraClearFlags::SolidColor;
+    second->backgroundColor = engine::Color::green();
     engine::Texture2D* shot =
-        GameHelper::CameraCapture(nullptr, nullptr, nullptr, engine::Rect{10, 20, 64.5f, 32}, file);
+        GameHelper::CameraCapture(first, nullptr, second, engine::Rect{0, 0, 64.5f, 32}, file);
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->width(), 64);
     EXPECT_EQ(shot->height(), 32);
+    EXPECT_EQ(shot->GetPixel(10, 10), (engine::Color32{0, 255, 0, 255}));
+    const auto& calls = engine::RenderLog::calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].camera, "first");
+    EXPECT_EQ(calls[1].camera, "second");
+    EXPECT_EQ(second->targetTexture.get(), nullptr);
     const std::string bytes = ReadFile(file);
     engine::DecodedImage image;
     ASSERT_TRUE(engine::DecodeJpeg(
@@ -92,10 +104,12 @@ TEST_F(ApiDeviceTest, CaptureWritesAJpegOfTheRectanglesSize) {
         image));
     EXPECT_EQ(image.width, 64);
     EXPECT_EQ(image.height, 32);
+    EXPECT_THROW(GameHelper::CameraCapture(first, nullptr, nullptr, engine::Rect{0, 0, 0, 8}, file),
+                 std::invalid_argument);
     EXPECT_THROW(
-        GameHelper::CameraCapture(nullptr, nullptr, nullptr, engine::Rect{0, 0, 0, 8}, file),
+        GameHelper::CameraCapture(nullptr, second, nullptr, engine::Rect{0, 0, 8, 8}, file),
         std::invalid_argument);
-    EXPECT_THROW(GameHelper::CameraCapture(nullptr, nullptr, nullptr, engine::Rect{0, 0, 8, 8},
+    EXPECT_THROW(GameHelper::CameraCapture(first, nullptr, nullptr, engine::Rect{0, 0, 8, 8},
                                            "/proc/corva_shot.jpg"),
                  std::invalid_argument);
 }

@@ -2,11 +2,15 @@
 // the culling mask in force, blits move the active target, and line strips bake to meshes.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/render/camera.h"
 #include "engine/render/graphics.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_texture.h"
+#include "engine/render/screen_pixels.h"
+#include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
 #include "support/engine_fixture.h"
@@ -84,6 +88,64 @@ TEST_F(RenderTextureTest, RendersBlitsAndClearsAreLoggedWithWhatWasInForce) {
     EXPECT_EQ(calls[3].destination.get(), nullptr);
     EXPECT_EQ(calls[3].pass, -1);
     EXPECT_EQ(RenderTexture::active(), nullptr);
+}
+
+TEST_F(RenderTextureTest, ACameraLeavesItsClearInItsViewportAndReadPixelsCopiesIt) {
+    auto* target = engine::NewAsset<RenderTexture>(8, 4, 0);
+    auto* back = engine::GameObject::Create("Back")->AddComponent<engine::Camera>();
+    back->clearFlags = engine::CameraClearFlags::SolidColor;
+    back->backgroundColor = engine::Color::red();
+    back->targetTexture = target;
+    back->Render();
+    // Left half only; a depth-only camera keeps what is there, and so does one to the screen.
+    auto* front = engine::GameObject::Create("Front")->AddComponent<engine::Camera>();
+    front->clearFlags = engine::CameraClearFlags::Skybox;
+    front->backgroundColor = engine::Color::blue();
+    front->rect = {0, 0, 0.5f, 1};
+    front->targetTexture = target;
+    front->Render();
+    back->clearFlags = engine::CameraClearFlags::Depth;
+    back->backgroundColor = engine::Color::green();
+    back->Render();
+    back->targetTexture = nullptr;
+    back->clearFlags = engine::CameraClearFlags::SolidColor;
+    back->Render();
+    EXPECT_EQ(target->GetPixel(3, 3), (engine::Color32{0, 0, 255, 255}));
+    EXPECT_EQ(target->GetPixel(4, 0), (engine::Color32{255, 0, 0, 255}));
+    EXPECT_EQ(RenderLog::calls().size(), 4u);
+
+    struct Case {
+        const char* what;
+        RenderTexture* from;
+        engine::Rect area;
+        int destX, destY;
+        int x, y;                // a pixel of the result
+        engine::Color32 expect;  // its colour
+    };
+    const engine::Color32 none{0, 0, 0, 0};
+    const Case cases[] = {
+        {"inside", target, {2, 1, 4, 2}, 0, 0, 3, 0, {255, 0, 0, 255}},
+        {"fractions cut", target, {1.9f, 0.7f, 4.9f, 2.9f}, 0, 0, 0, 0, {0, 0, 255, 255}},
+        {"outside the source", target, {6, 2, 4, 2}, 0, 0, 2, 0, none},
+        {"offset into the texture", target, {4, 0, 2, 2}, 1, 1, 1, 1, {255, 0, 0, 255}},
+        {"the screen", nullptr, {300, 41, 2, 2}, 0, 0, 1, 1, engine::ScreenPixels::At(301, 42)},
+    };
+    for (const Case& c : cases) {
+        engine::Texture2D into(4, 2);
+        into.SetPixel(0, 0, {9, 9, 9, 9});
+        RenderTexture::SetActive(c.from);
+        into.ReadPixels(c.area, c.destX, c.destY);
+        EXPECT_EQ(into.GetPixel(c.x, c.y), c.expect) << c.what;
+        if (c.destX > 0) {
+            EXPECT_EQ(into.GetPixel(0, 0), (engine::Color32{9, 9, 9, 9})) << c.what;
+        }
+    }
+    RenderTexture::SetActive(nullptr);
+    // A huge or broken area reads only what fits.
+    engine::Texture2D into(2, 2);
+    into.ReadPixels({0, 0, 1e30f, std::numeric_limits<float>::quiet_NaN()}, 0, 0);
+    into.ReadPixels({-1e30f, 0, 1e30f, 1e30f}, -5, 0);
+    EXPECT_EQ(into.GetPixel(1, 1), none);
 }
 
 TEST_F(RenderTextureTest, ALineBakesToAStripAcrossItsDirectionWithBlendedWidthAndColour) {
