@@ -240,9 +240,8 @@ constexpr VexaGenCfg::OwnClass kOwnClasses[] = {
     {"VornWarTroopGroup", 9},
 };
 
-constexpr std::string_view kNotBuiltYet[] = {
-    "UIExpand.TimelineChanger",
-};
+// Every listed class is built today.
+constexpr std::span<const std::string_view> kNotBuiltYet;
 
 constexpr std::string_view kReflectionOnly[] = {
     "AnimationClipAudioEvent",
@@ -300,6 +299,11 @@ constexpr std::string_view kReflectionOnly[] = {
     "ToggleTextEx",
     "TowerDelay",
     "TransformTrack",
+    "TroopHero",
+    "TroopRoleRandom",
+    "TroopRoleRes",
+    "TroopShapeConfig",
+    "TroopSoldier",
     "UIChangerBase",
     "UIElementInfo",
     "UIGroupBase",
@@ -331,6 +335,7 @@ constexpr VexaGenCfg::GlobalName kUnderGlobalName[] = {
     {"UIExpand.TableView", "TableView"},
     {"UIExpand.TableViewCell", "TableViewCell"},
     {"UIExpand.TextureChanger", "TextureChanger"},
+    {"UIExpand.TimelineChanger", "TimelineChanger"},
     {"UIExpand.UIChangerGroup", "UIChangerGroup"},
     {"UIExpand.UIGraphicGroup", "UIGraphicGroup"},
     {"UIExpand.UIGrayGroup", "UIGrayGroup"},

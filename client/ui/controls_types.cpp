@@ -31,6 +31,7 @@ void RegisterControlTypes() {
     ComponentTypes::Register<SpriteChanger>();
     ComponentTypes::Register<ORVSpriteAssetChanger>();
     ComponentTypes::Register<TextureChanger>();
+    ComponentTypes::Register<TimelineChanger>();
     ComponentTypes::Register<GrayImage>();
     ComponentTypes::Register<GrayText>();
     ComponentTypes::Register<UIGraphicGroup>();
@@ -80,6 +81,7 @@ void BindControls(lua::Module& m) {
     lua::BindType<RectSizeChanger>(m);
     lua::BindType<SpriteChanger>(m);
     lua::BindType<TextureChanger>(m);
+    lua::BindType<TimelineChanger>(m);
     lua::BindType<GrayImage>(m);
     lua::BindType<GrayText>(m);
     lua::BindType<UIGraphicGroup>(m);

@@ -70,6 +70,9 @@ class SuperInputField : public engine::InputField {
     template <class D>
     static void Describe(D& d) {
         d.template Base<engine::InputField>();
+        // The templates bind these to their listeners.
+        d.Stored("m_TabDone", &SuperInputField::m_TabDone);
+        d.Stored("m_FocusDone", &SuperInputField::m_FocusDone);
     }
 
     engine::Event<> m_TabDone;

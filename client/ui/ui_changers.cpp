@@ -186,4 +186,9 @@ void TextureChanger::SetIndexValue() {
     }
 }
 
+void TimelineChanger::SetIndexValue() {
+    for (auto& d : targets.Get(*this))
+        if (d) d->SetPlayableAsset(current().get());
+}
+
 }  // namespace corva::ui

@@ -22,6 +22,8 @@
 #include "engine/render/sprite.h"
 #include "engine/scene/component.h"
 #include "engine/scene/game_object.h"
+#include "engine/timeline/playable_director.h"
+#include "engine/timeline/timeline_asset.h"
 #include "engine/ui/image.h"
 #include "engine/ui/nine_slice_fill_image.h"
 #include "engine/ui/text.h"
@@ -400,6 +402,19 @@ class TextureChanger : public UIChanger<engine::Ref<engine::Texture2D>> {
     void SetIndexValue() override;
     std::string shaderProperty = "_MainTex";
     TargetList<engine::Renderer> targets;
+};
+
+class TimelineChanger : public UIChanger<engine::Ref<engine::TimelineAsset>> {
+  public:
+    static constexpr std::string_view kTypeName = "TimelineChanger";
+    std::string_view TypeName() const override { return kTypeName; }
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<UIChangerBase>();
+        d.Field("values", &TimelineChanger::values);
+    }
+    void SetIndexValue() override;
+    TargetList<engine::PlayableDirector> targets;
 };
 
 }  // namespace corva::ui

@@ -6,6 +6,7 @@
 #include "client/units/jps.h"
 #include "client/units/physics_relays.h"
 #include "client/units/road_network.h"
+#include "client/units/troop_shape_config.h"
 #include "engine/assets/component_types.h"
 #include "engine/nav/nav_assets.h"
 #include "engine/nav/nav_mesh.h"
@@ -25,6 +26,7 @@ void RegisterMovementTypes() {
     engine::ComponentTypes::Register<NodeTag>();
     engine::ComponentTypes::Register<SkinnedMeshCollider>();
     engine::RegisterNavAssetKinds();
+    RegisterTroopShapeAssetKind();
     engine::ComponentTypes::Register<PointToPointPath>();
 }
 
@@ -33,6 +35,7 @@ void BindMovementTypes(lua::Module& m) {
     lua::BindType<PhysicEventConnector>(m);
     lua::BindType<NodeTag>(m);
     lua::BindType<SkinnedMeshCollider>(m);
+    BindTroopShapeTypes(m);
     // Meshes loaded from bundles answer the queries once added.
     lua::Class<engine::NavMeshData>(m, "NavMeshData")
         .Property("polygonCount", &engine::NavMeshData::polygonCount);

@@ -5,6 +5,7 @@
 #include "client/units/move_agent_controller.h"
 #include "client/units/script_callback.h"
 #include "client/units/troop_controller.h"
+#include "client/units/troop_shape_config.h"
 #include "lua/binder.h"
 
 namespace corva {
@@ -99,6 +100,7 @@ void TroopController::Bind(lua::Module& m) {
         .Method("AddBattleLocalPos", &T::AddBattleLocalPos)
         .Method("ClearSoldierBattleLocalPos", &T::ClearSoldierBattleLocalPos)
         .Method("MoveToBattleShape", &T::MoveToBattleShape)
+        .Method("ApplyShapeConfig", &T::ApplyShapeConfig)
         .Method("MoveToSoldierLocalPos", &T::MoveToSoldierLocalPos)
         .Method("GetDebugInfo", &T::GetDebugInfo)
         .Method("SetColor", &T::SetColor)

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <string>
 
+#include "client/units/troop_shape_config.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/math/random.h"
 
@@ -467,6 +470,26 @@ void TroopController::AddBattleLocalPos(int key, int index, Vector3 localPos) {
         list[index] = localPos;
     else
         list.push_back(localPos);
+}
+
+void TroopController::ApplyShapeConfig(TroopShapeConfig* config, int key) {
+    if (!config) {
+        engine::Log::Error("TroopController.ApplyShapeConfig: no shape config");
+        return;
+    }
+    if (key < 1) {
+        engine::Log::Error("TroopController.ApplyShapeConfig: battle group key " +
+                           std::to_string(key) + " is below 1");
+        return;
+    }
+    int count = 0;
+    ForEachUnit([&](int kind, const Unit& u) {
+        if (kind > 0 && u) ++count;
+    });
+    auto& list = KindEntry(battleLocalPosList, key);
+    list.clear();
+    for (const TroopSoldier& s : config->soldiers)
+        if (s.visibleCount <= count) list.push_back({s.localPos.x, 0, s.localPos.y});
 }
 
 void TroopController::ClearSoldierBattleLocalPos() {

@@ -30,6 +30,8 @@ class Module;
 
 namespace corva {
 
+class TroopShapeConfig;
+
 struct SoldierLocal {
     engine::Vector3 localPos;  // in the heading frame
     float distance = 0;        // to the formation's front point
@@ -128,6 +130,10 @@ class TroopController : public BaseController {
     void AddBattleLocalPos(int key, int index, Vector3 localPos);
     void ClearSoldierBattleLocalPos();
     void MoveToBattleShape(int mask, bool immediately);
+    // The soldier slots of a shape config become battle group `key` (1 and up), replacing
+    // what the group held: a slot is taken while the troop has at least its visibleCount
+    // soldiers. The config's heroes keep their formation slots (battle shapes move soldiers).
+    void ApplyShapeConfig(TroopShapeConfig* config, int key);
     void MoveToSoldierLocalPos(const Unit& soldier, Vector3 localPos, int battlePosMask,
                                bool immediately);
     std::string GetDebugInfo() const;

@@ -13,6 +13,8 @@
 // keys leave the fresh component's value), in declaration order, bases first; then every
 // Read function. A bad value is reported naming the field; the other fields are still read.
 //
+// Event fields are stored as lists of calls (event_calls.h).
+//
 // Copies: a copyable component is copy-constructed; another is made fresh and given every
 // stored field of the original. Either way, references to objects of the copied tree (for
 // example a renderer of the same template) are moved over to their copies.
@@ -28,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/assets/event_calls.h"
 #include "engine/assets/template_fields.h"
 #include "engine/assets/template_value.h"
 #include "engine/scene/describe.h"
@@ -217,6 +220,8 @@ bool RemapValue(V& v, const ComponentRegistry::ObjectMap& map) {
         bool changed = false;
         for (auto& x : v) changed = RemapValue(x, map) || changed;
         return changed;
+    } else if constexpr (IsEvent<V>::value) {
+        return RemapPersistentCalls(v.persistentCalls(), map);
     } else if constexpr (Described<V> && !std::is_base_of_v<Object, V>) {
         bool changed = false;
         for (const auto& e : StoredMembers<V>::Of().entries) changed = e.remap(v, map) || changed;
@@ -266,6 +271,13 @@ class ComponentTypes {
         };
         ComponentRegistry::Add(
             name, [] { return std::make_unique<T>(); }, std::move(clone), std::move(remap));
+        // Methods without arguments, for event calls stored with templates.
+        detail::NoArgMethods<T> methods;
+        T::Describe(methods);
+        for (auto& [method, fn] : methods.methods)
+            ComponentMethods::Add(name, method, [fn = std::move(fn)](Object& o) {
+                if (auto* t = dynamic_cast<T*>(&o)) fn(*t);
+            });
         TemplateFields::Add(name, [](Component& c, const nlohmann::json& f, TemplateContext& ctx) {
             if (auto* t = dynamic_cast<T*>(&c)) detail::ReadStored(*t, f, ctx);
         });

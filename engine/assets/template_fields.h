@@ -41,6 +41,7 @@ class TemplateContext {
     AssetBundle* owner() const { return owner_; }
     // The root of the tree being read, for node references.
     void SetRoot(GameObject* root) { root_ = root; }
+    GameObject* root() const { return root_; }
 
     static bool IsRef(const nlohmann::json& value);
     static bool IsNodeRef(const nlohmann::json& value);

@@ -2,11 +2,17 @@
 // A list of listeners called in the order they were added. A listener that throws is logged
 // and the rest still run. Listeners added or removed during a call take effect on the next
 // call. Main thread only.
+//
+// An event may also hold calls stored with a template (PersistentCall): each names a method
+// without arguments of a component of the same template. The template reader binds them
+// (engine/assets/event_calls.h) and Instantiate moves them to the copy's components. They
+// run before the listeners added by code.
 
 #include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +20,22 @@
 #include "engine/core/log.h"
 
 namespace engine {
+
+class Object;
+namespace detail {
+struct Life;
+}  // namespace detail
+
+struct PersistentCall {
+    std::string target;  // path from the template's root; "" is the root
+    std::string type;    // the target component's type name
+    std::string method;  // a method of that type without arguments
+    // Set once bound: the call (a no-op once the component is gone), the component's life
+    // and the method on any component of that type, for binding a copy.
+    std::function<void()> call;
+    std::shared_ptr<detail::Life> boundTo;
+    std::function<void(Object&)> run;
+};
 
 template <class... Args>
 class Event {
@@ -39,7 +61,12 @@ class Event {
     int listenerCount() const { return static_cast<int>(listeners_.size()); }
     const Listener& listener(int i) const { return listeners_[static_cast<size_t>(i)].fn; }
 
+    const std::vector<PersistentCall>& persistentCalls() const { return persistent_; }
+    std::vector<PersistentCall>& persistentCalls() { return persistent_; }
+    int persistentCallCount() const { return static_cast<int>(persistent_.size()); }
+
     void Invoke(Args... args) const {
+        if (!persistent_.empty()) CallPersistent();
         if (listeners_.empty()) return;
         // The listeners are copied first, onto the stack when there are few: an event raised
         // every frame then allocates nothing, and a listener may still destroy the owner.
@@ -56,9 +83,21 @@ class Event {
     }
 
   private:
+    void CallPersistent() const {
+        // Copied like the listeners: a call may destroy the owner.
+        std::vector<std::function<void()>> calls;
+        calls.reserve(persistent_.size());
+        for (const PersistentCall& p : persistent_)
+            if (p.call) calls.push_back(p.call);
+        for (const auto& fn : calls) Guarded(fn);
+    }
     static void Call(const Listener& fn, Args... args) {
+        Guarded([&] { fn(args...); });
+    }
+    template <class F>
+    static void Guarded(const F& fn) {
         try {
-            fn(args...);
+            fn();
         } catch (const std::exception& ex) {
             Log::Exception(std::string("event listener: ") + ex.what());
         } catch (...) {
@@ -71,6 +110,7 @@ class Event {
         Listener fn;
     };
     std::vector<Entry> listeners_;
+    std::vector<PersistentCall> persistent_;
     uint64_t lastId_ = 0;
 };
 

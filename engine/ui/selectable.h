@@ -163,9 +163,13 @@ class Button : public Selectable, public IPointerClickHandler, public ISubmitHan
             if (fn) b.onClick.AddListener(std::move(fn));
         });
         d.Method("RemoveAllClickListeners", [](Button& b) { b.onClick.RemoveAllListeners(); });
+        d.Stored("onClick", &Button::onClick);
     }
     Button() = default;
-    Button(const Button& other) : Selectable(other) {}
+    // A copy keeps the calls stored with the template, not the listeners added by code.
+    Button(const Button& other) : Selectable(other) {
+        onClick.persistentCalls() = other.onClick.persistentCalls();
+    }
 
     Event<> onClick;
 

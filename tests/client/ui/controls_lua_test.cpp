@@ -62,6 +62,10 @@ class ControlsLuaTest : public ScriptingTest {
         changers->AddComponent<ui::MaterialChanger>();
         changers->AddComponent<ui::TextureChanger>();
         changers->AddComponent<ui::ButtonExChanger>();
+        changers->AddComponent<engine::PlayableDirector>();
+        changers->AddComponent<ui::TimelineChanger>()->values = {
+            engine::Ref<engine::TimelineAsset>(engine::NewAsset<engine::TimelineAsset>("intro")),
+            engine::Ref<engine::TimelineAsset>(engine::NewAsset<engine::TimelineAsset>("outro"))};
         auto* gray = Ui("Gray", panel->transform());
         gray->AddComponent<ui::UIGrayGroup>();
         gray->AddComponent<ui::UIGraphicGroup>();

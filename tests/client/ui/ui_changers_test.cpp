@@ -96,6 +96,31 @@ TEST_F(ChangerTest, EachChangerAppliesItsValueToItsTargets) {
     }
 }
 
+// Directors on the changer's object and, with ControlChildren, under it; an empty entry
+// is no state, and a new timeline stops what the director played.
+TEST_F(ChangerTest, TimelinesGoToEveryDirectorUnderTheChanger) {
+    auto* go = Child("Cutscene", canvasGo, {}, {10, 10});
+    auto* own = go->AddComponent<engine::PlayableDirector>();
+    auto* child = Child("Camera", go, {}, {10, 10})->AddComponent<engine::PlayableDirector>();
+    auto* c = go->AddComponent<ui::TimelineChanger>();
+    c->ControlChildren = true;
+    auto* intro = engine::NewAsset<engine::TimelineAsset>("intro");
+    auto* outro = engine::NewAsset<engine::TimelineAsset>("outro");
+    c->values = {Ref<engine::TimelineAsset>(intro), {}, Ref<engine::TimelineAsset>(outro)};
+    c->ChangeToIndex(0);
+    EXPECT_EQ(own->playableAsset(), intro);
+    EXPECT_EQ(child->playableAsset(), intro);
+    own->Play();
+    ASSERT_EQ(own->state(), engine::PlayState::Playing);
+    c->ChangeToIndex(1);
+    EXPECT_EQ(c->index, 0);
+    EXPECT_EQ(own->playableAsset(), intro);
+    c->ChangeToIndex(2);
+    EXPECT_EQ(own->playableAsset(), outro);
+    EXPECT_EQ(child->playableAsset(), outro);
+    EXPECT_EQ(own->state(), engine::PlayState::Paused);
+}
+
 TEST_F(ChangerTest, RectSizeKeepsTheAnchorsOfAStretchedRectangle) {
     auto* parent = Child("Parent", canvasGo, {}, {200, 100});
     auto* go = Child("Bar", parent, {}, {0, 0});

@@ -13,6 +13,7 @@
 #include "client/scripting/engine_bindings.h"
 #include "client/units/physics_relays.h"
 #include "client/units/troop_controller.h"
+#include "client/units/troop_shape_config.h"
 #include "client/units/units_types.h"
 #include "engine/anim/anim_types.h"
 #include "engine/anim/legacy_animation.h"
@@ -81,6 +82,21 @@ TEST_F(TroopBindingsTest, EveryBoundMemberFromAScript) {
     targetGo->AddComponent<engine::SpriteRenderer>();
     state.SetGlobal("targetGo", targetGo);
 
+    auto* shape = engine::NewAsset<TroopShapeConfig>();
+    shape->id = 4;
+    shape->heros.resize(1);
+    shape->heros[0].localPos = {0, -3};
+    shape->soldiers.resize(2);
+    shape->soldiers[0].localPos = {0, 1};
+    shape->soldiers[1].localPos = {2, 1};
+    shape->soldiers[1].visibleCount = 5;
+    shape->soldiers[1].random.randomType = TroopRoleRandomType::Circle;
+    shape->soldiers[1].random.randomCircle = 0.5f;
+    shape->soldiers[1].random.randomHorizontal = {-1, 1};
+    shape->soldiers[1].random.randomVertical = {0, 2};
+    shape->soldiers[1].res = {TroopRoleResType::FromRes, "Assets/Art/Units/Archer.prefab"};
+    state.SetGlobal("shape", shape);
+
     std::ifstream in(std::string(CORVA_FIXTURES) + "/units/troops.lua");
     std::stringstream code;
     code << in.rdbuf();
@@ -101,6 +117,8 @@ TEST_F(TroopBindingsTest, EveryBoundMemberFromAScript) {
         {"speeds", "3;2;4;"},
         {"troopId", "t7"},
         {"debug", "\n 1-(0.0, 0.0, -1.0)"},
+        {"shapeDebug", "\n 2-(0.0, 0.0, 1.0)"},
+        {"shape", "4:1:-3:5:true:0.5:true:Assets/Art/Units/Archer.prefab:2:-1:2"},
         {"trigger", "true"},
         {"moved", "true"},
         {"corners", "0"},
