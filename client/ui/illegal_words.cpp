@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "client/core/game_client.h"
@@ -29,6 +30,16 @@ constexpr char16_t kReplacement = 0xFFFD;
 inline char32_t DecodeOne(std::string_view s, size_t& i) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     if (b0 < 0x80) return ++i, b0;
+    // The common three-byte forms (no second-byte limits for these lead bytes) first.
+    if (((b0 >= 0xE1 && b0 <= 0xEC) || b0 >= 0xEE) && b0 <= 0xEF && i + 2 < s.size()) {
+        const auto b1 = static_cast<unsigned char>(s[i + 1]);
+        const auto b2 = static_cast<unsigned char>(s[i + 2]);
+        if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+            i += 3;
+            return (static_cast<char32_t>(b0 & 0x0F) << 12) |
+                   (static_cast<char32_t>(b1 & 0x3F) << 6) | (b2 & 0x3F);
+        }
+    }
     int len;
     char32_t cp;
     if (b0 >= 0xC2 && b0 <= 0xDF)
@@ -104,6 +115,12 @@ std::string FilterUtf16ToUtf8(std::u16string_view s) {
             *p++ = static_cast<char>(cp);
             continue;
         }
+        if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+            *p++ = static_cast<char>(0xE0 | (cp >> 12));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+            continue;
+        }
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
             s[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
@@ -170,13 +187,14 @@ IllegalWords::TrieNodeEx* IllegalWords::TrieNodeEx::Find(char16_t c) const {
 
 // ---- the matcher ----
 
-// The finished states packed for scanning: each state is a run of 32-bit words in one arena
-// (its key range, flags, where its words' lengths are, then its edges), so a step touches
-// one place. Edges are a table over the key range when that is dense, else sorted units
-// (compared eight at a time) followed by their next states. The start state is a table over
-// every unit. An edge's value is the next state's offset with the next state's end flag on
-// top, so a scan learns of a match without touching the state. A missing edge (0) falls
-// back to the start state's table, which holds the edges of every failure chain's end.
+// The finished states packed for scanning (this layout for lists of more than 65,536 states;
+// smaller lists take the 64-byte lines further down): each state is a run of 32-bit words in one
+// arena (its key range, flags, where its words' lengths are, then its edges), so a step touches one
+// place. Edges are a table over the key range when that is dense, else sorted units (compared eight
+// at a time) followed by their next states. The start state is a table over every unit. An edge's
+// value is the next state's offset with the next state's end flag on top, so a scan learns of a
+// match without touching the state. A missing edge (0) falls back to the start state's table, which
+// holds the edges of every failure chain's end.
 struct IllegalWords::_IllegalWords::Automaton {
     static constexpr uint32_t kEnd = 1u << 31;
     static constexpr uint32_t kDense = 1u << 30;
@@ -195,10 +213,104 @@ struct IllegalWords::_IllegalWords::Automaton {
         uint32_t state;
     };
     static constexpr size_t kChains = 4;
+    template <bool Compact>
     void FindEnds(std::u16string_view t, std::vector<Hit>& hits) const;
 
-    static bool End(uint32_t s) { return (s & kEnd) != 0; }
-    const uint32_t* State(uint32_t s) const { return arena.data() + (s & kOffset); }
+    // Lists of up to 65,536 states are packed smaller: each state in one 64-byte line at
+    // its index, edges as 16-bit state indexes (0, the start state, for none). A line holds
+    // a flag word (end flag, kind, count), the first key of a table, and then a table of up
+    // to 30 edges, or up to 14 sorted units (padded to 16, compared eight at a time) and
+    // their next states. A state with more edges points into `wide`. The footprint is about
+    // half, and a step touches one line.
+    struct alignas(64) Line {
+        uint16_t w[32];
+    };
+    static constexpr uint32_t kLineEnd = 1u << 15;
+    static constexpr uint32_t kLineKind = 13;
+    enum LineKind : uint32_t { kTable = 0, kKeys = 1, kWideTable = 2, kWideKeys = 3 };
+    static constexpr uint32_t kTableMax = 30;
+    static constexpr uint32_t kKeysMax = 14;
+    bool compact = false;
+    std::vector<Line> lines;
+    // Rows of states too wide for their line: the first key and the span less one, then the
+    // edges; or the unit count (two words), the units padded to eight, then the next states.
+    std::vector<uint16_t> wide;
+    // The state after each unit from the start.
+    std::vector<uint16_t> first;
+    // Where each state's word lengths begin in `lengths` (one more entry at the end).
+    std::vector<uint32_t> wordsAt;
+
+    uint32_t WideStep(const uint16_t* a, char16_t c) const;
+    uint32_t LineStep(uint32_t s, char16_t c) const {
+        const uint16_t* a = lines[s].w;
+        const uint32_t w0 = a[0];
+        const uint32_t kind = (w0 >> kLineKind) & 3;
+        const uint32_t n = w0 & 0x1FFF;
+        uint32_t v;
+        if (kind == kTable) {
+            const uint32_t idx = static_cast<uint32_t>(c) - a[1];
+            const uint32_t inMask = 0u - static_cast<uint32_t>(idx < n);
+            v = a[2 + (idx & inMask)] & inMask;
+        } else if (kind == kKeys) {
+            uint32_t at = 16;
+#if defined(__SSE2__)
+            const __m128i needle = _mm_set1_epi16(static_cast<short>(c));
+            const __m128i k0 = _mm_load_si128(reinterpret_cast<const __m128i*>(a));
+            const __m128i k1 = _mm_load_si128(reinterpret_cast<const __m128i*>(a + 8));
+            // The units sit at w[2..16) (then padding): the two flag words are masked off.
+            const uint32_t m =
+                (static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(k0, needle))) |
+                 (static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(k1, needle))) << 16)) &
+                ~0xFu;
+            if (m) at = (static_cast<uint32_t>(__builtin_ctz(m)) >> 1) - 2;
+#else
+            for (uint32_t k = 0; k < n; ++k)
+                if (a[2 + k] == c) {
+                    at = k;
+                    break;
+                }
+#endif
+            v = at < n ? a[18 + at] : 0;
+        } else {
+            v = WideStep(a, c);
+        }
+        // The start table is read either way: no branch on whether the edge was there.
+        return v | (first[c] & (0u - static_cast<uint32_t>(v == 0)));
+    }
+    bool LineIsEnd(uint32_t s) const {
+        return (lines[s].w[0] & kLineEnd) != 0;
+    }
+
+    template <bool Compact>
+    uint32_t StepAs(uint32_t s, char16_t c) const {
+        if constexpr (Compact)
+            return LineStep(s, c);
+        else
+            return Step(s, c);
+    }
+    template <bool Compact>
+    bool EndAs(uint32_t s) const {
+        if constexpr (Compact)
+            return LineIsEnd(s);
+        else
+            return End(s);
+    }
+    // The lengths of the words ending at an End state, longest first, and their count.
+    std::pair<const uint32_t*, uint32_t> Words(uint32_t s) const {
+        if (compact) return {lengths.data() + wordsAt[s], wordsAt[s + 1] - wordsAt[s]};
+        return {lengths.data() + State(s)[2], State(s)[3]};
+    }
+    template <class F>
+    auto Dispatch(F f) const {
+        return compact ? f(std::true_type{}) : f(std::false_type{});
+    }
+
+    static bool End(uint32_t s) {
+        return (s & kEnd) != 0;
+    }
+    const uint32_t* State(uint32_t s) const {
+        return arena.data() + (s & kOffset);
+    }
     uint32_t Step(uint32_t s, char16_t c) const {
         const uint32_t* a = State(s);
         const uint32_t range = a[0];
@@ -240,7 +352,84 @@ struct IllegalWords::_IllegalWords::Automaton {
     }
     void Pack(const std::vector<TrieNodeEx>& states, const std::vector<std::u16string>& words,
               const std::vector<std::pair<char16_t, size_t>>& firstEdges);
+    void PackLines(const std::vector<TrieNodeEx>& states, const std::vector<std::u16string>& words,
+                   const std::vector<std::pair<char16_t, size_t>>& firstEdges);
 };
+
+uint32_t IllegalWords::_IllegalWords::Automaton::WideStep(const uint16_t* a, char16_t c) const {
+    const uint32_t off = a[2] | (static_cast<uint32_t>(a[3]) << 16);
+    const uint16_t* r = wide.data() + off;
+    if (((a[0] >> kLineKind) & 3) == kWideTable) {
+        const uint32_t idx = static_cast<uint32_t>(c) - r[0];
+        return idx <= r[1] ? r[2 + idx] : 0;
+    }
+    const uint32_t n = r[0] | (static_cast<uint32_t>(r[1]) << 16);
+    const uint16_t* keys = r + 2;
+    const auto* end = keys + n;
+    const auto* it = std::lower_bound(keys, end, static_cast<uint16_t>(c));
+    return it != end && *it == c ? keys[((n + 7) / 8) * 8 + static_cast<uint32_t>(it - keys)] : 0;
+}
+
+void IllegalWords::_IllegalWords::Automaton::PackLines(
+    const std::vector<TrieNodeEx>& nodes, const std::vector<std::u16string>& words,
+    const std::vector<std::pair<char16_t, size_t>>& firstEdges) {
+    compact = true;
+    states = nodes.size();
+    lines.assign(nodes.size(), Line{});
+    wordsAt.assign(nodes.size() + 1, 0);
+    first.assign(65536, 0);
+    edges = 0;
+    auto index = [&](const TrieNodeEx* n) { return static_cast<uint16_t>(n - nodes.data()); };
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const TrieNodeEx& n = nodes[i];
+        edges += n.keys().size();
+        wordsAt[i] = static_cast<uint32_t>(lengths.size());
+        if (i > 0)
+            for (int w : n.Results) {
+                const size_t len = words[static_cast<size_t>(w)].size();
+                maxWord = std::max(maxWord, len);
+                lengths.push_back(static_cast<uint32_t>(len));
+            }
+        if (i == 0) continue;  // the start state: no edges of its own, `first` instead
+        uint16_t* a = lines[i].w;
+        const auto& keys = n.keys();
+        const size_t k = keys.size();
+        const uint32_t span = k ? n.maxflag - n.minflag + 1 : 0;
+        const uint32_t end = n.End ? kLineEnd : 0;
+        if (k == 0 || span <= kTableMax) {
+            a[0] = static_cast<uint16_t>(end | (kTable << kLineKind) | span);
+            a[1] = static_cast<uint16_t>(k ? n.minflag : 0);
+            for (size_t e = 0; e < k; ++e) a[2 + keys[e] - n.minflag] = index(n.values()[e]);
+        } else if (k <= kKeysMax) {
+            a[0] = static_cast<uint16_t>(end | (kKeys << kLineKind) | k);
+            for (size_t e = 0; e < 16; ++e) a[2 + e] = keys[e < k ? e : k - 1];
+            for (size_t e = 0; e < k; ++e) a[18 + e] = index(n.values()[e]);
+        } else {
+            const size_t off = wide.size();
+            if (off > 0xFFFFFFFFu) throw std::length_error("the banned-word list is too large");
+            a[2] = static_cast<uint16_t>(off & 0xFFFF);
+            a[3] = static_cast<uint16_t>(off >> 16);
+            if (span <= 2 * k + 8) {
+                a[0] = static_cast<uint16_t>(end | (kWideTable << kLineKind));
+                wide.resize(off + 2 + span, 0);
+                wide[off] = static_cast<uint16_t>(n.minflag);
+                wide[off + 1] = static_cast<uint16_t>(span - 1);
+                for (size_t e = 0; e < k; ++e)
+                    wide[off + 2 + keys[e] - n.minflag] = index(n.values()[e]);
+            } else {
+                a[0] = static_cast<uint16_t>(end | (kWideKeys << kLineKind));
+                const size_t padded = ((k + 7) / 8) * 8;
+                wide.resize(off + 2 + padded + k, 0);
+                wide[off] = static_cast<uint16_t>(k & 0xFFFF);
+                wide[off + 1] = static_cast<uint16_t>(k >> 16);
+                for (size_t e = 0; e < padded; ++e) wide[off + 2 + e] = keys[e < k ? e : k - 1];
+                for (size_t e = 0; e < k; ++e) wide[off + 2 + padded + e] = index(n.values()[e]);
+            }
+        }
+    }
+    wordsAt[nodes.size()] = static_cast<uint32_t>(lengths.size());
+    for (auto [c, i] : firstEdges) first[c] = static_cast<uint16_t>(i);
+}
 
 void IllegalWords::_IllegalWords::Automaton::Pack(
     const std::vector<TrieNodeEx>& nodes, const std::vector<std::u16string>& words,
@@ -405,7 +594,10 @@ void IllegalWords::_IllegalWords::SetKeywords(std::vector<std::u16string> keywor
     std::vector<std::pair<char16_t, size_t>> firstEdges;
     for (auto& [c, child] : root.m_values)
         firstEdges.emplace_back(c, static_cast<size_t>(child->Index));
-    a->Pack(states, words, firstEdges);
+    if (states.size() <= 65536)
+        a->PackLines(states, words, firstEdges);
+    else
+        a->Pack(states, words, firstEdges);
     // Published last and whole: a scan sees no automaton or a finished one.
     Automaton* done = a.get();
     Automaton* old = automaton_.exchange(nullptr, std::memory_order_acq_rel);
@@ -435,14 +627,14 @@ bool IllegalWords::_IllegalWords::ReplaceInPlace(std::u16string& work, char16_t 
     if (!a) return false;
     const size_t n = work.size();
     thread_local std::vector<Automaton::Hit> hits;
-    a->FindEnds(work, hits);
+    a->Dispatch([&](auto compact) { a->FindEnds<decltype(compact)::value>(work, hits); });
     bool masked = false;
     for (const Automaton::Hit& h : hits) {
         const size_t i = h.at;
         const uint32_t state = h.state;
         // Longest first; the first word that may stand here is masked.
-        const uint32_t* lens = a->lengths.data() + a->State(state)[2];
-        for (uint32_t r = 0; r < a->State(state)[3]; ++r) {
+        const auto [lens, count] = a->Words(state);
+        for (uint32_t r = 0; r < count; ++r) {
             const size_t len = lens[r];
             const size_t start = i + 1 - len;
             if (IsAsciiLetter(work[start])) {
@@ -459,6 +651,7 @@ bool IllegalWords::_IllegalWords::ReplaceInPlace(std::u16string& work, char16_t 
     return masked;
 }
 
+template <bool Compact>
 void IllegalWords::_IllegalWords::Automaton::FindEnds(std::u16string_view t,
                                                       std::vector<Hit>& hits) const {
     hits.clear();
@@ -468,36 +661,37 @@ void IllegalWords::_IllegalWords::Automaton::FindEnds(std::u16string_view t,
     if (n < K * (2 * warm + 256)) {
         uint32_t s = kRoot;
         for (size_t i = 0; i < n; ++i) {
-            s = Step(s, t[i]);
-            if (End(s)) hits.push_back({static_cast<uint32_t>(i), s});
+            s = StepAs<Compact>(s, t[i]);
+            if (EndAs<Compact>(s)) hits.push_back({static_cast<uint32_t>(i), s});
         }
         return;
     }
+    // Each chain writes a hit at every step and moves on only past a match: no branch on
+    // the match, whose mispredictions would stall the other chains' loads.
     thread_local std::vector<Hit> per[K];
     const size_t piece = n / K;
     size_t pos[K], stop[K], first[K];
-    uint32_t st[K] = {kRoot, kRoot, kRoot, kRoot};
+    Hit* out[K];
+    uint32_t st[K] = {};
     for (size_t j = 0; j < K; ++j) {
         first[j] = j * piece;
         pos[j] = j == 0 ? 0 : first[j] - warm;
         stop[j] = j + 1 == K ? n : (j + 1) * piece;
-        per[j].clear();
+        if (per[j].size() < stop[j] - pos[j]) per[j].resize(stop[j] - pos[j]);
+        out[j] = per[j].data();
     }
+    auto step = [&](size_t j, size_t i) {
+        st[j] = StepAs<Compact>(st[j], t[i]);
+        *out[j] = {static_cast<uint32_t>(i), st[j]};
+        out[j] += static_cast<size_t>(EndAs<Compact>(st[j]) & (i >= first[j]));
+    };
     size_t rounds = stop[0] - pos[0];
     for (size_t j = 1; j < K; ++j) rounds = std::min(rounds, stop[j] - pos[j]);
-    for (size_t r = 0; r < rounds; ++r) {
-        for (size_t j = 0; j < K; ++j) {
-            const size_t i = pos[j] + r;
-            st[j] = Step(st[j], t[i]);
-            if (End(st[j]) && i >= first[j]) per[j].push_back({static_cast<uint32_t>(i), st[j]});
-        }
-    }
+    for (size_t r = 0; r < rounds; ++r)
+        for (size_t j = 0; j < K; ++j) step(j, pos[j] + r);
     for (size_t j = 0; j < K; ++j) {
-        for (size_t i = pos[j] + rounds; i < stop[j]; ++i) {
-            st[j] = Step(st[j], t[i]);
-            if (End(st[j]) && i >= first[j]) per[j].push_back({static_cast<uint32_t>(i), st[j]});
-        }
-        hits.insert(hits.end(), per[j].begin(), per[j].end());
+        for (size_t i = pos[j] + rounds; i < stop[j]; ++i) step(j, i);
+        hits.insert(hits.end(), per[j].data(), out[j]);
     }
 }
 
@@ -520,25 +714,31 @@ std::u16string IllegalWords::_IllegalWords::Replace(std::u16string_view text, ch
 bool IllegalWords::_IllegalWords::ContainsAny(std::u16string_view text) const {
     const Automaton* a = automaton_.load(std::memory_order_acquire);
     if (!a) return false;
-    uint32_t state = Automaton::kRoot;
-    for (char16_t c : text) {
-        state = a->Step(state, c);
-        if (Automaton::End(state)) return true;
-    }
-    return false;
+    return a->Dispatch([&](auto compact) {
+        constexpr bool C = decltype(compact)::value;
+        uint32_t state = Automaton::kRoot;
+        for (char16_t c : text) {
+            state = a->StepAs<C>(state, c);
+            if (a->EndAs<C>(state)) return true;
+        }
+        return false;
+    });
 }
 
 bool IllegalWords::_IllegalWords::ContainsAnyUtf8(std::string_view text) const {
     const Automaton* a = automaton_.load(std::memory_order_acquire);
     if (!a) return false;
-    uint32_t state = Automaton::kRoot;
-    bool found = false;
-    ForEachUnit(text, [&](char16_t c) {
-        state = a->Step(state, c);
-        found = Automaton::End(state);
-        return !found;
+    return a->Dispatch([&](auto compact) {
+        constexpr bool C = decltype(compact)::value;
+        uint32_t state = Automaton::kRoot;
+        bool found = false;
+        ForEachUnit(text, [&](char16_t c) {
+            state = a->StepAs<C>(state, c);
+            found = a->EndAs<C>(state);
+            return !found;
+        });
+        return found;
     });
-    return found;
 }
 
 // ---- the facade ----

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <set>
 #include <thread>
 
 #include "client/core/game_client.h"
@@ -151,6 +154,74 @@ TEST_F(IllegalWordsTest, LongTextsMaskTheSameWhereverTheScanSplitsThem) {
     std::u16string want = text;
     want.replace(n / 2 - 1, 3, u"***");
     EXPECT_EQ(m.Replace(text, u'*'), want);
+}
+
+// The rule applied word by word: at each end the listed words longest first, the first one
+// passing its boundary test masked; boundaries read the text as masked so far.
+std::u16string PlainMask(const std::vector<std::u16string>& words, std::u16string text) {
+    std::set<std::u16string> listed;
+    size_t longest = 0;
+    for (const auto& w : words)
+        if (!w.empty()) listed.insert(w), longest = std::max(longest, w.size());
+    const std::u16string original = text;
+    auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    for (size_t i = 0; i < text.size(); ++i) {
+        for (size_t len = std::min(longest, i + 1); len > 0; --len) {
+            const size_t start = i + 1 - len;
+            if (!listed.count(original.substr(start, len))) continue;
+            if (letter(text[start])) {
+                const bool before = start == 0 || ui::IsUnicodeWhiteSpace(text[start - 1]);
+                const bool after = i + 1 == text.size() || ui::IsUnicodeWhiteSpace(text[i + 1]);
+                if (!before || !after) continue;
+            }
+            for (size_t k = start; k <= i; ++k)
+                if (!ui::IsUnicodeWhiteSpace(text[k])) text[k] = u'*';
+            break;
+        }
+    }
+    return text;
+}
+
+bool PlainContains(const std::vector<std::u16string>& words, const std::u16string& text) {
+    for (const auto& w : words)
+        if (!w.empty() && text.find(w) != std::u16string::npos) return true;
+    return false;
+}
+
+TEST_F(IllegalWordsTest, StatesOfEveryWidthAndListsOfEverySizeMaskAsThePlainRule) {
+    // States with a few close units, a few spread ones, many close ones and many spread ones
+    // (each is stored its own way), words nested in them, and random texts over those units.
+    std::vector<std::u16string> words;
+    const std::u16string spread = u"ACEGIKMOQSUWY13579!#%&(+-/;=?@[]^_{}~";
+    for (char16_t c = u'a'; c <= u'e'; ++c) words.push_back(std::u16string(u"d") + c);
+    for (size_t k = 0; k < 8; ++k) words.push_back(std::u16string(u"c") + spread[k * 4]);
+    for (char16_t c = u'A'; c <= u'z'; ++c) words.push_back(std::u16string(u"a") + c);
+    for (char16_t c : spread) words.push_back(std::u16string(u"b") + c + u"b");
+    for (char16_t c : spread) words.push_back(std::u16string(u"一") + c);
+    words.insert(words.end(), {u"ab", u"bab", u"dadb", u"Ab", u"c1c", u" a", u"一一"});
+    const std::u16string alphabet = spread + u"abcdeAzZ 一　";
+    // The same words among enough others (of units no text holds) for the large layout.
+    std::vector<std::u16string> many = words;
+    std::mt19937 rng(7);
+    while (many.size() < 14000) {
+        std::u16string w;
+        for (int k = 0; k < 6; ++k) w += static_cast<char16_t>(0xA000 + rng() % 600);
+        many.push_back(w);
+    }
+    IllegalWords::_IllegalWords small, large;
+    small.SetKeywords(words);
+    large.SetKeywords(many);
+    ASSERT_GT(large.stateCount(), 65536u);
+    for (int t = 0; t < 250; ++t) {
+        std::u16string text;
+        const size_t n = t < 200 ? 1 + rng() % 40 : 3000 + rng() % 3000;  // long: split scans
+        for (size_t k = 0; k < n; ++k) text += alphabet[rng() % alphabet.size()];
+        const std::u16string want = PlainMask(words, text);
+        EXPECT_EQ(small.Replace(text, u'*'), want) << t;
+        EXPECT_EQ(large.Replace(text, u'*'), want) << t;
+        EXPECT_EQ(small.ContainsAny(text), PlainContains(words, text)) << t;
+        EXPECT_EQ(large.ContainsAny(text), PlainContains(words, text)) << t;
+    }
 }
 
 TEST_F(IllegalWordsTest, BeforeTheListIsBuiltTextsPassAndTheStateTellsWhy) {
