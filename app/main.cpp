@@ -22,6 +22,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/time.h"
 #include "engine/imgui/gui.h"
+#include "engine/render/graphics.h"
 #include "engine/scene/player.h"
 #include "engine/scene/scene.h"
 #include "engine/tween/tween.h"
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
     engine::web::RegisterFrameSystem();
     engine::tween::RegisterFrameSystem();
     engine::Gui::RegisterFrameSystem();
+    engine::RegisterRenderFrameSystem();
     engine::Log::Info("corva: starting on " + engine::Application::PlatformName() + ", data " +
                       engine::Application::persistentDataPath + ", content " +
                       engine::Application::streamingAssetsPath);

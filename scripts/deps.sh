@@ -14,6 +14,8 @@ PACKAGES=(
   libcpp-httplib-dev libfreetype-dev fonts-dejavu-core libicu-dev
   # Navigation meshes (Recast builds them, Detour answers the queries).
   librecast-dev
+  # The ray-plane and ray-sphere cross-checks of the physics casts (headers only).
+  libglm-dev
   # The border outline cross-check (its independent polygon union).
   python3-shapely
   # The road table cross-check (its independent shortest paths).

@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/device/device_info.h"
+#include "engine/input/input.h"
 #include "engine/scene/game_object.h"
 
 namespace corva::Core::Corva {
@@ -436,7 +437,10 @@ void Debug::Awake() {
 }
 
 void Debug::Update() {
-    // Corner gestures need touches, which the headless input does not have yet.
+    if (engine::Input::touchCount() > 0) {
+        const engine::Touch touch = engine::Input::GetTouch(0);
+        if (touch.phase == engine::TouchPhase::Began) TrackCornerTouch(touch.position);
+    }
     if (bDebug) {
         DebugUI* ui = debugUI.get();
         if (!ui) ui = gameObject()->GetComponent<DebugUI>();

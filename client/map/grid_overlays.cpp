@@ -36,7 +36,11 @@ GridMeshRenderer* GridMeshRenderer::Create(engine::GameObject* obj, engine::Vect
 
 void GridMeshRenderer::Init(engine::Vector3 size, engine::Vector3 spacing,
                             const std::vector<int>& property) {
-    if (size.x * size.z != static_cast<float>(property.size())) {
+    // A fractional or empty side would pass the product check and then divide the cells by a
+    // truncated width (0 for 0.5), or lay rows past the grid: such sizes never match.
+    const bool whole =
+        size.x >= 1 && size.z >= 1 && size.x == std::trunc(size.x) && size.z == std::trunc(size.z);
+    if (!whole || size.x * size.z != static_cast<float>(property.size())) {
         engine::Log::Error("city size wrong!!" + Shortest(size.x) + "*" + Shortest(size.z) +
                            "!=" + std::to_string(property.size()));
         return;

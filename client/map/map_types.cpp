@@ -4,7 +4,15 @@
 #include "client/map/fog_math.h"
 #include "client/map/fow_logic_mgr.h"
 #include "client/map/fow_system.h"
+#include "client/map/grass.h"
 #include "client/map/grid_overlays.h"
+#include "client/map/hud_bind.h"
+#include "client/map/lod_scale.h"
+#include "client/map/polygon_sprite.h"
+#include "client/map/render_features.h"
+#include "client/map/scene_life.h"
+#include "client/map/scene_lighting.h"
+#include "client/map/scene_objects.h"
 #include "client/map/sort_mgr.h"
 #include "client/map/territory_helper.h"
 #include "engine/assets/component_types.h"
@@ -31,6 +39,30 @@ void RegisterMapTypes() {
     engine::ComponentTypes::Register<RectRenderer>();
     engine::ComponentTypes::Register<AllianceGridRenderer>();
     engine::ComponentTypes::Register<EditorGridRenderer>();
+    engine::ComponentTypes::Register<PolygonSprite>();
+    engine::ComponentTypes::Register<HudBind>();
+    engine::ComponentTypes::Register<HudBindMgr>();
+    engine::ComponentTypes::Register<PlacePointInfo>();
+    engine::ComponentTypes::Register<SceneObjectInfo>();
+    engine::ComponentTypes::Register<SceneObjectPass>();
+    engine::ComponentTypes::Register<BuildingLayer>();
+    engine::ComponentTypes::Register<BuildingNode>();
+    engine::ComponentTypes::Register<ComputeInstancingGrass>();
+    engine::ComponentTypes::Register<ComputeInstancingGrassMgr>();
+    engine::ComponentTypes::Register<MapInstanceGrass>();
+    engine::ComponentTypes::Register<CloudController>();
+    engine::ComponentTypes::Register<BirdController>();
+    engine::ComponentTypes::Register<AnimalMove>();
+    engine::ComponentTypes::Register<GFXEnvSwitcher>();
+    engine::ComponentTypes::Register<LightChanger>();
+    engine::ComponentTypes::Register<DayAndNightEffect>();
+    engine::ComponentTypes::Register<LightingTod>();
+    engine::ComponentTypes::Register<CameraDepthTexture>();
+    engine::ComponentTypes::Register<MeshRendererOrder>();
+    engine::ComponentTypes::Register<MeshRendererOrderView>();
+    engine::ComponentTypes::Register<BrovanMirror>();
+    engine::ComponentTypes::Register<BrovanMirrorPlaneEx>();
+    engine::ComponentTypes::Register<MaterialParamSetter>();
 }
 
 void BindMap(lua::Module& m) {
@@ -41,6 +73,21 @@ void BindMap(lua::Module& m) {
     lua::BindType<SortMark>(m);
     lua::BindType<GridMeshRenderer>(m);
     lua::BindType<SectorControl>(m);
+    lua::BindType<PolygonSprite>(m);
+    lua::BindType<HudBind>(m);
+    lua::BindType<HudBindMgr>(m);
+    LodScaleManager::Bind(m);
+    lua::BindType<PlacePointInfo>(m);
+    SceneObjectTree::Bind(m);
+    lua::BindType<BuildingNode>(m);
+    SceneEffectManager::Bind(m);
+    lua::BindType<ComputeInstancingGrass>(m);
+    lua::BindType<ComputeInstancingGrassMgr>(m);
+    lua::BindType<MapInstanceGrass>(m);
+    CityPeopleController::Bind(m);
+    lua::BindType<LightChanger>(m);
+    lua::BindType<DayAndNightEffect>(m);
+    lua::BindType<MaterialParamSetter>(m);
 }
 
 }  // namespace corva

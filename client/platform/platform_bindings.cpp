@@ -1,6 +1,7 @@
 #include "client/platform/platform_bindings.h"
 
 #include "client/platform/app_tracking_auth.h"
+#include "client/platform/ar_placement.h"
 #include "client/platform/chat_sdk.h"
 #include "client/platform/data_report_utils.h"
 #include "client/platform/device.h"
@@ -11,7 +12,9 @@
 #include "client/platform/sdk_interface.h"
 #include "client/platform/sdk_listener.h"
 #include "client/platform/sign_in_helpers.h"
+#include "client/platform/video_player_controller.h"
 #include "engine/assets/component_types.h"
+#include "engine/device/media_player.h"
 #include "lua/binder.h"
 
 namespace corva {
@@ -35,6 +38,7 @@ void BindPlatform(lua::Module& m) {
     AppTrackingAuth::Bind(m);
     AppTrackingAuthHelper::Bind(m);
     ChatSDKModule::Bind(m);
+    ArCameraHelper::Bind(m);
 }
 
 void RegisterPlatformTypes() {
@@ -43,6 +47,16 @@ void RegisterPlatformTypes() {
     engine::ComponentTypes::Register<IOSAlbumCameraCom>();
     engine::ComponentTypes::Register<GoogleSignInHelper>();
     engine::ComponentTypes::Register<WechatHelper>();
+    engine::ComponentTypes::Register<engine::device::ArRaycastManager>();
+    engine::ComponentTypes::Register<engine::device::ArPlaneManager>();
+    engine::ComponentTypes::Register<PlaceObjectsOnPlane>();
+    engine::ComponentTypes::Register<ArPlaneDetectionController>();
+    engine::ComponentTypes::Register<engine::device::MediaPlayer>();
+    engine::ComponentTypes::Register<engine::device::DisplayUGUI>();
+    engine::ComponentTypes::Register<engine::device::DisplayIMGUI>();
+    engine::ComponentTypes::Register<engine::device::ApplyToMesh>();
+    engine::ComponentTypes::Register<engine::device::ApplyToMaterial>();
+    engine::ComponentTypes::Register<VideoPlayerController>();
 }
 
 }  // namespace corva

@@ -6,6 +6,7 @@
 #include "engine/core/core_bind.h"
 #include "engine/input/input_bind.h"
 #include "engine/math/math_bind.h"
+#include "engine/nav/nav_bind.h"
 #include "engine/physics/physics_types.h"
 #include "engine/render/render_types.h"
 #include "engine/scene/scene_bind.h"
@@ -23,6 +24,7 @@ void BindEngine(lua::Module& m) {
     engine::BindRenderTypes(m);
     engine::BindUiTypes(m);
     engine::BindPhysicsTypes(m);
+    engine::BindNavTypes(m);
     engine::BindAssetTypes(m);
     engine::BindAudioTypes(m);
     engine::BindRenderAssets(m);

@@ -89,6 +89,7 @@ void GameHelper::Bind(lua::Module& m) {
                     return DelayedCall(delayS, Action(cb));
                 })
         .Static("RemoveTimer", &GameHelper::RemoveTimer);
+    BindRender(m);
     BindFiles(m);
     BindDevice(m);
     BindUi(m);

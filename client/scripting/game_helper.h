@@ -29,6 +29,7 @@
 #include "client/core/delegate.h"
 #include "client/core/type_name.h"
 #include "engine/device/google_sign_in.h"
+#include "engine/math/color.h"
 #include "engine/math/rect.h"
 #include "engine/math/vector.h"
 
@@ -46,8 +47,11 @@ class Graphic;
 class MeshText;
 class RectTransform;
 class Text;
+class Renderer;
 class Texture2D;
 class Transform;
+class Object;
+class Shader;
 namespace tween {
 class Tween;
 }
@@ -184,6 +188,55 @@ class GameHelper {
     static std::vector<NetInterface> _ListInterfaces();
     static std::optional<std::string> _PickIP(const std::vector<NetInterface>& interfaces);
 
+    // ---- renderers, particles and scene objects (game_helper_render.cpp) ----
+    // "Every renderer" is the object's own and those of its active descendants, each on its
+    // own material copy. A null object is an error, except for the two colour setters.
+    // CollectRenderers puts them into `out` (emptied first), in hierarchy order.
+    static void CollectRenderers(engine::GameObject* obj, std::vector<engine::Renderer*>& out);
+    static void SetShader(engine::GameObject* obj, engine::Shader* shader);
+    static void SetRenderQueue(engine::GameObject* obj, int queue);
+    static void SetLayerSortingOrder(engine::GameObject* obj, int layer, int sortingOrder);
+    static void SetRenderSortingOrder(engine::GameObject* obj, int sortingOrder);
+    static void SetRenderLayer(engine::GameObject* obj, int layer);
+    static void SetRendersColorByID(engine::GameObject* obj, engine::Color c, int propertyId);
+    static void SetRendersColor(engine::GameObject* obj, engine::Color c,
+                                const std::string& propertyName);
+    static void SetRendersAlphaByID(engine::GameObject* obj, float alpha, int propertyId);
+    static void SetRendersAlpha(engine::GameObject* obj, float alpha,
+                                const std::string& propertyName);
+    static void SetShaderGlobalFloatByID(int propertyId, float value);
+    static void SetShaderGlobalFloat(const std::string& propertyName, float value);
+    static void ChangeRenderSettings(int ambientMode, engine::Color ambientSkyColor,
+                                     engine::Color ambientEquatorColor,
+                                     engine::Color ambientGroundColor, engine::Color fogColor,
+                                     float fogStartDistance, float fogEndDistance);
+    // Every particle system under the object, inactive ones included. A fraction is kept:
+    // whole numbers only would make half-size effects vanish.
+    static void SetPaticaleScale(engine::GameObject* gameObj, float scale);
+    // The object's own system, and with containChildren those of its active descendants.
+    static void SetParticleSystemColor(engine::GameObject* go, engine::Color color,
+                                       bool containChildren);
+    static void SetParticleSystemAlpha(engine::GameObject* go, float alpha, bool containChildren);
+    // `t` is a scene object or any of its components.
+    static void SetObjectLocPos(engine::Object* t, float x, float y, float z);
+    static void SetObjectPos(engine::Object* t, float x, float y, float z);
+    static void SetObjectRotate(engine::Object* t, float x, float y, float z);
+    static void SetObjectScale(engine::Object* t, float x, float y, float z);
+    static void ResetTransform(engine::Transform* transform, bool positon, bool scale,
+                               bool rotation);
+    static engine::Vector3 MultiplyPoint3x4(engine::Transform* tf, engine::Vector3 vt);
+    // The child at a name or path below root, else root itself; null for a null root.
+    static engine::Transform* GetBone(engine::Transform* root, std::string_view boneName);
+    // Every child goes at once, not at the end of the frame.
+    static void DestoryAllChild(engine::Transform* trans);
+    // Runs `call` when the object is destroyed, after its bundle references are released.
+    static void AddDestoryCall(engine::Transform* t, std::function<void()> call);
+    static engine::Vector3 AngelToVector(float angel);
+    static float VectorToAngle(engine::Vector3 vector);
+    static float SignedAngle(engine::Vector3 a, engine::Vector3 b);
+    // Where a 2D ray meets a collider, at z 0; nothing on a miss.
+    static std::optional<engine::Vector3> GetHitPos(engine::Vector3 sPos, engine::Vector3 sdir);
+
     // ---- animators (defined with the unit controllers, client/units) ----
     // Every bool parameter that is true becomes false; nothing without an animator.
     static void ResetAnimatorBools(engine::Animator* animator);
@@ -282,6 +335,7 @@ class GameHelper {
   private:
     // Whether a script-given path lies in the application's folders; logs a refusal.
     static bool _AllowedPath(std::string_view member, std::string_view path);
+    static void BindRender(lua::Module& m);
     static void BindFiles(lua::Module& m);
     static void BindDevice(lua::Module& m);
     static void BindUi(lua::Module& m);
@@ -295,6 +349,11 @@ class GameHelper {
             return v;
         }
     }
+};
+
+// The transform extension client code uses; the same as GameHelper::DestoryAllChild.
+struct GameHelperExtension {
+    static void DestoryAllChild(engine::Transform* trans);
 };
 
 }  // namespace corva

@@ -6,11 +6,13 @@
 #include "client/content/packages/package_types.h"
 #include "client/map/map_types.h"
 #include "client/minigames/minigames_types.h"
+#include "client/minigames/runner_shooter_types.h"
 #include "client/platform/platform_bindings.h"
 #include "client/ui/ui_types.h"
 #include "client/units/units_types.h"
 #include "engine/anim/anim_types.h"
 #include "engine/audio/audio_types.h"
+#include "engine/nav/nav_agent.h"
 #include "engine/physics/physics_types.h"
 #include "engine/render/render_types.h"
 
@@ -20,6 +22,7 @@ void RegisterComponentTypes() {
     engine::RegisterRenderTypes();
     ui::RegisterUiTypes();
     engine::RegisterPhysicsTypes();
+    engine::RegisterNavTypes();
     engine::RegisterAudioTypes();
     engine::RegisterAnimTypes();
     RegisterContentTypes();
@@ -30,6 +33,7 @@ void RegisterComponentTypes() {
     RegisterAudioTypes();
     RegisterCombatTypes();
     RegisterMinigamesTypes();
+    RegisterRunnerShooterTypes();
 }
 
 }  // namespace corva::startup

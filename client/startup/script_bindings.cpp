@@ -23,6 +23,7 @@
 #include "client/core/lua_const.h"
 #include "client/map/map_types.h"
 #include "client/minigames/minigames_types.h"
+#include "client/minigames/runner_shooter_types.h"
 #include "client/net/http_request.h"
 #include "client/net/network_manager.h"
 #include "client/net/proto_message.h"
@@ -33,6 +34,7 @@
 #include "client/startup/game_main.h"
 #include "client/startup/game_manager.h"
 #include "client/startup/launcher.h"
+#include "client/startup/vexa_gen_cfg.h"
 #include "client/ui/ui_types.h"
 #include "client/units/units_types.h"
 #include "lua/binder.h"
@@ -87,6 +89,9 @@ void BindClientClasses(lua::Module& m) {
     BindMap(m);
     // Mini-games.
     BindMinigames(m);
+    BindRunnerShooter(m);
+    // What was bound is held to the scripting interface's list.
+    VexaGenCfg::CheckBindings(m.state());
 }
 
 }  // namespace corva::startup

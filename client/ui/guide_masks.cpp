@@ -5,6 +5,7 @@
 #include "engine/core/application.h"
 #include "engine/core/guard.h"
 #include "engine/core/log.h"
+#include "engine/render/graphics.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
 #include "engine/ui/canvas.h"

@@ -8,6 +8,7 @@ local Units = require "Demo.Units"
 local Combat = require "Demo.Combat"
 local CutScene = require "Demo.CutScene"
 local PackBattle = require "Demo.PackBattle"
+local Runner = require "Demo.Runner"
 
 local QUIT_AFTER = 3.0
 local GIVE_UP_AFTER = 15.0
@@ -177,6 +178,10 @@ local function LoadTemplate()
     end
     state.template = true
     Demo.Log(string.format("instantiated %s with %d children", go.name, go.transform.childCount))
+    GameHelper.SetRenderSortingOrder(go, 10)
+    GameHelper.SetRendersColor(go, Color.white(), "_Color")
+    Demo.Log(string.format("banner drawn in sorting order 10, its right at %.0f degrees",
+        GameHelper.VectorToAngle(GameHelper.AngelToVector(90))))
     PlaceButton(helper)
     PlaceWelcome(helper)
     PlaceList(helper)
@@ -193,6 +198,10 @@ function Main()
     Combat.Start()
     CutScene.Start()
     PackBattle.Start()
+    ArCameraHelper.CheckArSupport(function(arState)
+        Demo.Log("AR session state " .. arState .. " (1: no AR on this device)")
+    end)
+    Runner.Start()
     GameHelper.DelayedCall(0.5, function()
         state.timer = true
         Demo.Log("timer fired after 0.5 s")

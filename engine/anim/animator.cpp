@@ -81,6 +81,7 @@ const Animator::Param* Animator::FindParam(int hash, AnimatorControllerParameter
 }
 
 void Animator::SetFloat(int id, float v) {
+    ++parameterWrites_;
     if (Param* p = FindParam(id, AnimatorControllerParameterType::Float)) p->f = v;
 }
 float Animator::GetFloat(int id) const {
@@ -88,6 +89,7 @@ float Animator::GetFloat(int id) const {
     return p ? p->f : 0.0f;
 }
 void Animator::SetInteger(int id, int v) {
+    ++parameterWrites_;
     if (Param* p = FindParam(id, AnimatorControllerParameterType::Int)) p->i = v;
 }
 int Animator::GetInteger(int id) const {
@@ -95,6 +97,7 @@ int Animator::GetInteger(int id) const {
     return p ? p->i : 0;
 }
 void Animator::SetBool(int id, bool v) {
+    ++parameterWrites_;
     if (Param* p = FindParam(id, AnimatorControllerParameterType::Bool)) p->b = v;
 }
 bool Animator::GetBool(int id) const {
@@ -103,9 +106,11 @@ bool Animator::GetBool(int id) const {
     return false;
 }
 void Animator::SetTrigger(int id) {
+    ++parameterWrites_;
     if (Param* p = FindParam(id, AnimatorControllerParameterType::Trigger)) p->b = true;
 }
 void Animator::ResetTrigger(int id) {
+    ++parameterWrites_;
     if (Param* p = FindParam(id, AnimatorControllerParameterType::Trigger)) p->b = false;
 }
 

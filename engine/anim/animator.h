@@ -169,6 +169,8 @@ class Animator : public Component {
 
     // Counters for tests and benches.
     int updateCount() const { return updateCount_; }
+    // Parameter writes (set float, int, bool, trigger; reset trigger), found or not.
+    int parameterWrites() const { return parameterWrites_; }
 
     // The frame loop's step.
     void Update() override;
@@ -233,6 +235,7 @@ class Animator : public Component {
     bool started_ = false;  // the first state has had its enter
     Pending pending_;
     int updateCount_ = 0;
+    int parameterWrites_ = 0;
     // Scratch lists reused every update.
     std::vector<int> exited_, entered_, updated_;
 };

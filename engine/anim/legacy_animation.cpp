@@ -1,5 +1,7 @@
 #include "engine/anim/legacy_animation.h"
 
+#include <algorithm>
+
 #include "engine/scene/game_object.h"
 
 namespace engine {
@@ -74,6 +76,27 @@ void ParticleSystem::Simulate(float t, bool withChildren, bool restart, bool fix
         for (ParticleSystem* c : Children()) {
             if (restart) c->time_ = 0;
             c->time_ += t * c->main.simulationSpeed;
+        }
+}
+
+int ParticleSystem::GetParticles(std::span<Particle> out) const {
+    const size_t n = std::min(out.size(), particles_.size());
+    std::copy_n(particles_.begin(), n, out.begin());
+    return static_cast<int>(n);
+}
+
+void ParticleSystem::SetParticles(std::span<const Particle> in) {
+    const size_t n = std::min(in.size(), static_cast<size_t>(std::max(main.maxParticles, 0)));
+    particles_.assign(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+void ParticleSystem::Clear(bool withChildren) {
+    particles_.clear();
+    ++clearCount_;
+    if (withChildren)
+        for (ParticleSystem* c : Children()) {
+            c->particles_.clear();
+            ++c->clearCount_;
         }
 }
 

@@ -4,6 +4,7 @@
 // particles.
 
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "engine/assets/clips.h"
 #include "engine/math/color.h"
+#include "engine/math/vector.h"
 #include "engine/scene/component.h"
 
 namespace engine {
@@ -78,6 +80,13 @@ class ParticleSystem : public Component {
         float duration = 5;
         bool loop = true;
         Color startColor{1, 1, 1, 1};  // the constant colour of the start-colour setting
+        float startSizeMultiplier = 1;
+        int maxParticles = 1000;
+    };
+    // A live particle as game code reads and writes it; nothing emits or moves them here.
+    struct Particle {
+        Vector3 position;
+        float remainingLifetime = 0;
     };
     struct SimulateCall {
         float t;
@@ -132,6 +141,14 @@ class ParticleSystem : public Component {
     float time() const { return time_; }
     const std::vector<SimulateCall>& simulateCalls() const { return calls_; }
     int playCount() const { return playCount_; }
+    // Copies the live particles into `out` (as many as fit); their count.
+    int GetParticles(std::span<Particle> out) const;
+    // The live particles become `in` (up to maxParticles).
+    void SetParticles(std::span<const Particle> in);
+    int particleCount() const { return static_cast<int>(particles_.size()); }
+    // Removes the live particles (and those of the systems under it).
+    void Clear(bool withChildren = true);
+    int clearCount() const { return clearCount_; }
     int stopCount() const { return stopCount_; }
 
   private:
@@ -143,6 +160,8 @@ class ParticleSystem : public Component {
     int playCount_ = 0;
     int stopCount_ = 0;
     std::vector<SimulateCall> calls_;
+    std::vector<Particle> particles_;
+    int clearCount_ = 0;
 };
 
 }  // namespace engine

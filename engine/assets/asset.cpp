@@ -1,5 +1,7 @@
 #include "engine/assets/asset.h"
+#include "engine/assets/live_assets.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -59,6 +61,16 @@ void FlushDestroyedAssets() {
 
 size_t LiveAssetCount() {
     return TheStore().live.size();
+}
+
+std::vector<Asset*> LiveAssets() {
+    std::vector<Asset*> out;
+    out.reserve(TheStore().live.size());
+    for (const auto& [key, asset] : TheStore().live) out.push_back(asset.get());
+    std::sort(out.begin(), out.end(), [](const Asset* a, const Asset* b) {
+        return a->GetInstanceID() < b->GetInstanceID();
+    });
+    return out;
 }
 
 }  // namespace engine

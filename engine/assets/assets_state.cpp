@@ -4,8 +4,10 @@
 #include "engine/assets/file_io.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/scene_loading.h"
+#include "engine/render/graphics.h"
 #include "engine/render/lighting.h"
 #include "engine/render/render_texture.h"
+#include "engine/render/shader.h"
 #include "engine/render/sprite_atlas.h"
 
 namespace engine {
@@ -15,11 +17,13 @@ void ResetAssetsState() {
     AssetBundleTesting::Reset();
     Resources::Clear();
     FileFaults::Clear();
+    Shader::ClearGlobals();
     SpriteAtlasManager::Reset();
     LightmapSettings::Reset();
     RenderSettings::Reset();
     RenderTexture::Reset();
     RenderLog::Clear();
+    ResetGraphicsState();
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/device/device_state.h"
 
 #include "engine/device/analytics.h"
+#include "engine/device/ar_session.h"
 #include "engine/device/attribution.h"
 #include "engine/device/crash_report.h"
 #include "engine/device/customer_service.h"
@@ -8,6 +9,7 @@
 #include "engine/device/event_analytics.h"
 #include "engine/device/google_sign_in.h"
 #include "engine/device/java_bridge.h"
+#include "engine/device/media_player.h"
 #include "engine/device/native_dispatch.h"
 #include "engine/device/permissions.h"
 #include "engine/device/push.h"
@@ -22,6 +24,7 @@ void ResetDeviceState() {
     device::UtcClock::UseReal();
     DeviceInfo::Reset();
     device::AnalyticsService::Set(nullptr);
+    device::ArSession::Set(nullptr);
     device::AttributionService::Set(nullptr);
     device::CrashReportService::Set(nullptr);
     device::CustomerService::Set(nullptr);
@@ -32,6 +35,7 @@ void ResetDeviceState() {
     device::PushService::Set(nullptr);
     device::SocialService::Set(nullptr);
     device::WebViewService::Set(nullptr);
+    device::VideoDecoder::Set(nullptr);
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/imgui/gui.h"
 
+#include "engine/imgui/dev_gui.h"
+
 #include "engine/core/application.h"
 #include "engine/input/input.h"
 #include "engine/scene/component.h"
@@ -46,6 +48,7 @@ void Gui::Draw() {
     }
     lastDrawn_.swap(drawing_);
     click_.reset();
+    DevGui::Draw();
 }
 
 void Gui::Click(Vector2 point) {
@@ -79,6 +82,7 @@ void Gui::Reset() {
     click_.reset();
     queued_.reset();
     clickTaken_ = false;
+    DevGui::Reset();
 }
 
 }  // namespace engine

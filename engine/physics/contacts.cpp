@@ -8,6 +8,8 @@
 
 #include "engine/core/guard.h"
 #include "engine/core/log.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/shapes.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene.h"
@@ -16,78 +18,6 @@
 namespace engine {
 
 namespace {
-
-// A collider's world shape: a sphere or an axis-aligned box.
-struct Shape {
-    bool sphere = false;
-    Vector3 center;
-    float radius = 0;
-    Vector3 lo, hi;
-};
-
-void BoxAround(const Transform* t, Vector3 localLo, Vector3 localHi, Shape& s) {
-    s.lo = Vector3{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                   std::numeric_limits<float>::infinity()};
-    s.hi = -s.lo;
-    for (int i = 0; i < 8; ++i) {
-        const Vector3 local{(i & 1) ? localHi.x : localLo.x, (i & 2) ? localHi.y : localLo.y,
-                            (i & 4) ? localHi.z : localLo.z};
-        const Vector3 w = t->TransformPoint(local);
-        s.lo = Vector3::Min(s.lo, w);
-        s.hi = Vector3::Max(s.hi, w);
-    }
-    s.center = (s.lo + s.hi) * 0.5f;
-}
-
-bool ShapeOf(const Collider& c, Shape& s) {
-    const Transform* t = c.transform();
-    if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
-        const Vector3 scale = t->lossyScale();
-        s.sphere = true;
-        s.center = t->TransformPoint(sphere->center);
-        s.radius =
-            sphere->radius * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
-        return true;
-    }
-    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
-        const Vector3 half = box->size * 0.5f;
-        BoxAround(t, box->center - half, box->center + half, s);
-        return true;
-    }
-    if (auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
-        if (!mesh->WorldBounds(s.lo, s.hi)) return false;
-        s.center = (s.lo + s.hi) * 0.5f;
-        return true;
-    }
-    return false;
-}
-
-Vector3 ClosestOnBox(const Shape& b, Vector3 p) {
-    return Vector3{std::clamp(p.x, b.lo.x, b.hi.x), std::clamp(p.y, b.lo.y, b.hi.y),
-                   std::clamp(p.z, b.lo.z, b.hi.z)};
-}
-
-// Whether the shapes touch, with one contact point between them.
-bool Overlap(const Shape& a, const Shape& b, Vector3& point) {
-    if (a.sphere && b.sphere) {
-        const float r = a.radius + b.radius;
-        if ((a.center - b.center).sqrMagnitude() > r * r) return false;
-        point = (a.center + b.center) * 0.5f;
-        return true;
-    }
-    if (a.sphere || b.sphere) {
-        const Shape& sphere = a.sphere ? a : b;
-        const Shape& box = a.sphere ? b : a;
-        const Vector3 q = ClosestOnBox(box, sphere.center);
-        if ((q - sphere.center).sqrMagnitude() > sphere.radius * sphere.radius) return false;
-        point = q;
-        return true;
-    }
-    for (int i = 0; i < 3; ++i)
-        if (a.lo[i] > b.hi[i] || b.lo[i] > a.hi[i]) return false;
-    point = (Vector3::Max(a.lo, b.lo) + Vector3::Min(a.hi, b.hi)) * 0.5f;
-    return true;
-}
 
 bool Reports(const Collider& c) {
     return c.alive() && c.isActiveAndEnabled();
@@ -166,10 +96,15 @@ bool MeshCollider::WorldBounds(Vector3& lo, Vector3& hi) const {
         l = Vector3::Min(l, v);
         h = Vector3::Max(h, v);
     }
-    Shape s;
-    BoxAround(transform(), l, h, s);
-    lo = s.lo;
-    hi = s.hi;
+    const Transform* t = transform();
+    lo = Vector3::positiveInfinity();
+    hi = Vector3::negativeInfinity();
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 local{(i & 1) ? h.x : l.x, (i & 2) ? h.y : l.y, (i & 4) ? h.z : l.z};
+        const Vector3 w = t->TransformPoint(local);
+        lo = Vector3::Min(lo, w);
+        hi = Vector3::Max(hi, w);
+    }
     return true;
 }
 
@@ -214,14 +149,14 @@ void Simulate() {
     auto& pairs = Pairs();
     for (auto& [key, p] : pairs) p.seen = false;
     std::vector<std::pair<int, int>> order;  // pairs overlapping now, in discovery order
-    std::vector<Shape> shapes;
+    std::vector<shapes::Shape> shapes;
     std::vector<Collider*> live;
     for (auto& scene : detail::World::Get().scenes) {
         live.clear();
         shapes.clear();
         for (Collider* c : PhysicsWorld::Of(*scene).colliders()) {
-            Shape s;
-            if (Reports(*c) && ShapeOf(*c, s)) {
+            shapes::Shape s;
+            if (Reports(*c) && shapes::ShapeOf(*c, s)) {
                 live.push_back(c);
                 shapes.push_back(s);
             }
@@ -236,9 +171,12 @@ void Simulate() {
                 Rigidbody* rb = AttachedRigidbody(*b);
                 if (ra && rb && ra == rb) continue;  // parts of one body
                 const bool moving = (ra && !ra->isKinematic) || (rb && !rb->isKinematic);
-                if (trigger ? !(ra || rb) : !moving) continue;
+                // A character controller moves like a kinematic body: it sets off triggers.
+                const bool body = ra || rb || dynamic_cast<CharacterController*>(a) ||
+                                  dynamic_cast<CharacterController*>(b);
+                if (trigger ? !body : !moving) continue;
                 Vector3 point;
-                if (!Overlap(shapes[i], shapes[j], point)) continue;
+                if (!shapes::ShapesOverlap(shapes[i], shapes[j], point)) continue;
                 std::pair<int, int> key(a->GetInstanceID(), b->GetInstanceID());
                 if (key.first > key.second) std::swap(key.first, key.second);
                 Pair& p = pairs[key];

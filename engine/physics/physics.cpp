@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/physics/shapes.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene.h"
@@ -16,6 +17,34 @@ uint64_t sEnableCount = 0;
 
 bool Within(float t, float maxDistance) {
     return t >= 0.0f && t <= maxDistance;
+}
+
+bool Queryable(const Collider* c, int layerMask, bool queryTriggers) {
+    if (!c->alive() || !c->isActiveAndEnabled()) return false;
+    if (!queryTriggers && c->isTrigger) return false;
+    const int layer = c->gameObject()->layer();
+    return layer >= 0 && layer <= 31 && (layerMask & (1 << layer));
+}
+
+// A ray against a collider's world shape; from inside it, a hit at distance 0.
+bool RayShape(const Collider& c, const Ray& ray, float maxDistance, RaycastHit& hit) {
+    shapes::Shape s;
+    if (!shapes::ShapeOf(c, s)) return false;
+    if (!(maxDistance >= 0.0f)) return false;
+    if (shapes::Overlaps(s, ray.origin(), 0.0f)) {
+        hit.distance = 0.0f;
+        hit.point = ray.origin();
+        hit.normal = -ray.direction();
+    } else {
+        shapes::Sweep sw;
+        if (!shapes::SphereSweep(s, ray.origin(), 0.0f, ray.direction(), maxDistance, sw))
+            return false;
+        hit.distance = sw.distance;
+        hit.point = ray.GetPoint(sw.distance);
+        hit.normal = sw.normal;
+    }
+    hit.collider = const_cast<Collider*>(&c);
+    return true;
 }
 
 }  // namespace
@@ -89,10 +118,7 @@ void PhysicsWorld::Collect(const Ray& ray, float maxDistance, int layerMask, boo
 void PhysicsWorld::CollectSettled(const Ray& ray, float maxDistance, int layerMask,
                                   bool queryTriggers, std::vector<RaycastHit>& hits) const {
     for (Collider* c : colliders_) {
-        if (!c->alive() || !c->isActiveAndEnabled()) continue;
-        if (!queryTriggers && c->isTrigger) continue;
-        const int layer = c->gameObject()->layer();
-        if (layer < 0 || layer > 31 || !(layerMask & (1 << layer))) continue;
+        if (!Queryable(c, layerMask, queryTriggers)) continue;
         RaycastHit h;
         if (c->Raycast(ray, maxDistance, h)) hits.push_back(h);
     }
@@ -120,6 +146,42 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, i
     if (hits.empty()) return false;
     hit = hits.front();
     return true;
+}
+
+void PhysicsWorld::CollectSphere(Vector3 origin, float radius, Vector3 direction, float maxDistance,
+                                 int layerMask, bool queryTriggers, std::vector<RaycastHit>& hits) {
+    SettleAll();
+    const bool sweeps = direction.sqrMagnitude() > 0.0f && maxDistance > 0.0f;
+    const Vector3 away = sweeps ? -direction : Vector3::up();
+    for (Collider* c : colliders_) {
+        if (!Queryable(c, layerMask, queryTriggers)) continue;
+        shapes::Shape s;
+        if (!shapes::ShapeOf(*c, s)) continue;
+        RaycastHit h;
+        h.collider = c;
+        if (shapes::Overlaps(s, origin, radius)) {
+            h.distance = 0.0f;
+            h.point = shapes::ClosestPoint(s, origin);
+            h.normal = away;
+            hits.push_back(h);
+            continue;
+        }
+        if (!sweeps) continue;
+        shapes::Sweep sw;
+        if (!shapes::SphereSweep(s, origin, radius, direction, maxDistance, sw)) continue;
+        h.distance = sw.distance;
+        h.point = sw.point;
+        h.normal = sw.normal;
+        hits.push_back(h);
+    }
+}
+
+bool CapsuleCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
+    return RayShape(*this, ray, maxDistance, hit);
+}
+
+bool PlaneCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
+    return RayShape(*this, ray, maxDistance, hit);
 }
 
 bool SphereCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
@@ -215,6 +277,51 @@ bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistan
              bool queryTriggers) {
     if (direction.sqrMagnitude() == 0.0f) return false;
     return Raycast(Ray(origin, direction), hit, maxDistance, layerMask, queryTriggers);
+}
+
+int SphereCastNonAlloc(Vector3 origin, float radius, Vector3 direction,
+                       std::vector<RaycastHit>& results, float maxDistance, int layerMask,
+                       bool queryTriggers) {
+    results.clear();
+    if (!(radius >= 0.0f) || !(maxDistance >= 0.0f)) return 0;
+    const Vector3 dir = direction.normalized();
+    for (auto& scene : detail::World::Get().scenes)
+        PhysicsWorld::Of(*scene).CollectSphere(origin, radius, dir, maxDistance, layerMask,
+                                               queryTriggers, results);
+    PhysicsWorld::SortHits(results);
+    return static_cast<int>(results.size());
+}
+
+std::vector<RaycastHit> SphereCastAll(Vector3 origin, float radius, Vector3 direction,
+                                      float maxDistance, int layerMask, bool queryTriggers) {
+    std::vector<RaycastHit> hits;
+    SphereCastNonAlloc(origin, radius, direction, hits, maxDistance, layerMask, queryTriggers);
+    return hits;
+}
+
+bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance,
+                int layerMask, bool queryTriggers) {
+    auto hits = SphereCastAll(origin, radius, direction, maxDistance, layerMask, queryTriggers);
+    if (hits.empty()) return false;
+    hit = hits.front();
+    return true;
+}
+
+std::vector<Collider*> OverlapSphere(Vector3 position, float radius, int layerMask,
+                                     bool queryTriggers) {
+    std::vector<Collider*> found;
+    if (!(radius >= 0.0f)) return found;
+    std::vector<RaycastHit> hits;
+    for (auto& scene : detail::World::Get().scenes)
+        PhysicsWorld::Of(*scene).CollectSphere(position, radius, Vector3::zero(), 0.0f, layerMask,
+                                               queryTriggers, hits);
+    PhysicsWorld::SortHits(hits);
+    for (const RaycastHit& h : hits) found.push_back(h.collider);
+    return found;
+}
+
+bool CheckSphere(Vector3 position, float radius, int layerMask, bool queryTriggers) {
+    return !OverlapSphere(position, radius, layerMask, queryTriggers).empty();
 }
 
 }  // namespace Physics

@@ -1,8 +1,8 @@
 #pragma once
-// Ray casts against simple colliders (spheres and boxes). Each scene has a physics world of
-// its own: a collider takes part in the world of its object's scene while its component is
-// enabled on an active object; the nearest hit along the ray wins. Main thread only. Later
-// physics work (triggers, sphere casts, bodies) builds on these types.
+// Ray and sphere casts and overlap queries against simple colliders (spheres, capsules, boxes,
+// ground planes). Each scene has a physics world of its own: a collider takes part in the world
+// of its object's scene while its component is enabled on an active object; the nearest hit
+// along the ray wins. Main thread only.
 
 #include <cstdint>
 #include <limits>
@@ -97,6 +97,48 @@ class BoxCollider : public Collider {
     bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const override;
 };
 
+// A capsule along one local axis (0 x, 1 y, 2 z): height end to end, caps included.
+class CapsuleCollider : public Collider {
+  public:
+    CapsuleCollider() = default;
+    CapsuleCollider(const CapsuleCollider&) = default;
+    static constexpr std::string_view kTypeName = "CapsuleCollider";
+    std::string_view TypeName() const override { return kTypeName; }
+
+    Vector3 center;
+    float radius = 0.5f;
+    float height = 2.0f;
+    int direction = 1;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Collider>();
+        d.Field("center", &CapsuleCollider::center);
+        d.Field("radius", &CapsuleCollider::radius);
+        d.Field("height", &CapsuleCollider::height);
+        d.Field("direction", &CapsuleCollider::direction);
+    }
+
+    bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const override;
+};
+
+// Flat ground without edges: the plane through the object's position square to its up axis;
+// everything below it is solid, so nothing falls through at any speed.
+class PlaneCollider : public Collider {
+  public:
+    PlaneCollider() = default;
+    PlaneCollider(const PlaneCollider&) = default;
+    static constexpr std::string_view kTypeName = "PlaneCollider";
+    std::string_view TypeName() const override { return kTypeName; }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<Collider>();
+    }
+
+    bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const override;
+};
+
 namespace Physics {
 // Layer 2 ("Ignore Raycast") is left out by default.
 inline constexpr int IgnoreRaycastLayer = 1 << 2;
@@ -124,6 +166,10 @@ class PhysicsWorld : public SceneData {
     const std::vector<Collider*>& colliders();
     // Nearest first; at equal distance the collider enabled first.
     static void SortHits(std::vector<RaycastHit>& hits);
+    // Appends this world's hits of a sphere swept from origin (unit direction, or zero for an
+    // overlap test), unsorted; colliders the sphere touches at its start come at distance 0.
+    void CollectSphere(Vector3 origin, float radius, Vector3 direction, float maxDistance,
+                       int layerMask, bool queryTriggers, std::vector<RaycastHit>& hits);
     // Appends this world's hits, unsorted.
     void Collect(const Ray& ray, float maxDistance, int layerMask, bool queryTriggers,
                  std::vector<RaycastHit>& hits);
@@ -154,6 +200,29 @@ bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit,
 std::vector<RaycastHit> RaycastAll(const Ray& ray,
                                    float maxDistance = std::numeric_limits<float>::infinity(),
                                    int layerMask = DefaultRaycastLayers, bool queryTriggers = true);
+
+// A sphere of the radius swept along the direction. Colliders that the sphere already touches
+// at the origin are hits at distance 0 (point: the collider's point nearest the origin,
+// normal: against the direction). A zero radius sweeps a ray; a zero direction or a zero
+// distance leaves only those start overlaps; a negative or NaN radius or distance finds nothing.
+bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit,
+                float maxDistance = std::numeric_limits<float>::infinity(),
+                int layerMask = DefaultRaycastLayers, bool queryTriggers = true);
+// Every hit, nearest first; at equal distance the collider enabled first.
+std::vector<RaycastHit> SphereCastAll(Vector3 origin, float radius, Vector3 direction,
+                                      float maxDistance = std::numeric_limits<float>::infinity(),
+                                      int layerMask = DefaultRaycastLayers,
+                                      bool queryTriggers = true);
+// SphereCastAll into a caller's list (cleared first, its storage reused); returns the count.
+int SphereCastNonAlloc(Vector3 origin, float radius, Vector3 direction,
+                       std::vector<RaycastHit>& results,
+                       float maxDistance = std::numeric_limits<float>::infinity(),
+                       int layerMask = DefaultRaycastLayers, bool queryTriggers = true);
+// Colliders touching the sphere, in the order they became enabled.
+std::vector<Collider*> OverlapSphere(Vector3 position, float radius, int layerMask = AllLayers,
+                                     bool queryTriggers = true);
+bool CheckSphere(Vector3 position, float radius, int layerMask = AllLayers,
+                 bool queryTriggers = true);
 }  // namespace Physics
 
 }  // namespace engine

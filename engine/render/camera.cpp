@@ -37,11 +37,23 @@ void Camera::Render() {
     RenderLog::Record(std::move(c));
 }
 
+void Camera::SetWorldToCameraMatrix(const Matrix4x4& m) {
+    view_ = m;
+    customView_ = true;
+}
+
+void Camera::SetProjectionMatrix(const Matrix4x4& m) {
+    projection_ = m;
+    customProjection_ = true;
+}
+
 Matrix4x4 Camera::worldToCameraMatrix() const {
+    if (customView_) return view_;
     return Matrix4x4::Scale({1, 1, -1}) * transform()->worldToLocalMatrix();
 }
 
 Matrix4x4 Camera::projectionMatrix() const {
+    if (customProjection_) return projection_;
     if (orthographic) {
         const float h = orthographicSize;
         const float w = h * aspect();
@@ -127,6 +139,13 @@ void Camera::OnEnable() {
 void Camera::OnDisable() {
     auto& all = EnabledCameras();
     std::erase_if(all, [this](const Ref<Camera>& c) { return !c || c.get() == this; });
+}
+
+std::vector<Camera*> Camera::allCameras() {
+    std::vector<Camera*> out;
+    for (const Ref<Camera>& c : EnabledCameras())
+        if (c) out.push_back(c.get());
+    return out;
 }
 
 Camera* Camera::main() {

@@ -6,6 +6,7 @@
 // with the culling mask in force and the target texture.
 
 #include <string_view>
+#include <vector>
 
 #include "engine/math/matrix.h"
 #include "engine/math/plane.h"
@@ -16,6 +17,8 @@
 #include "engine/scene/component.h"
 
 namespace engine {
+
+enum class DepthTextureMode { None = 0, Depth = 1, DepthNormals = 2, MotionVectors = 4 };
 
 class Camera : public Component {
   public:
@@ -63,6 +66,9 @@ class Camera : public Component {
     int cullingMask = -1;
     // Where Render draws (null: the screen); its size is then the pixel rectangle's.
     Ref<RenderTexture> targetTexture;
+    DepthTextureMode depthTextureMode = DepthTextureMode::None;
+    // Whether the render pipeline runs its post-processing for this camera.
+    bool renderPostProcessing = false;
 
     // Renders once now: logged as a CameraRender of this camera's culling mask into
     // targetTexture.
@@ -75,8 +81,13 @@ class Camera : public Component {
     // Width over height of the pixel rectangle; 1 when it has no height.
     float aspect() const;
 
+    // Computed from the transform and the fields unless set; a set matrix stays until reset.
     Matrix4x4 worldToCameraMatrix() const;
     Matrix4x4 projectionMatrix() const;
+    void SetWorldToCameraMatrix(const Matrix4x4& m);
+    void ResetWorldToCameraMatrix() { customView_ = false; }
+    void SetProjectionMatrix(const Matrix4x4& m);
+    void ResetProjectionMatrix() { customProjection_ = false; }
 
     // x, y in pixels from the bottom-left of the screen, z the distance in front of the
     // camera along its forward axis.
@@ -98,9 +109,17 @@ class Camera : public Component {
 
     // The first enabled camera on an object tagged "MainCamera", else null.
     static Camera* main();
+    // The enabled cameras, in the order they were enabled.
+    static std::vector<Camera*> allCameras();
 
     void OnEnable() override;
     void OnDisable() override;
+
+  private:
+    bool customView_ = false;
+    bool customProjection_ = false;
+    Matrix4x4 view_;
+    Matrix4x4 projection_;
 };
 
 }  // namespace engine

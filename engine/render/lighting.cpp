@@ -15,6 +15,11 @@ void RenderSettings::Reset() {
     fogEndDistance = 300.0f;
     fogDensity = 0.01f;
     ambientLight = {0.2f, 0.2f, 0.2f, 1.0f};
+    ambientMode = 0;
+    ambientSkyColor = {0.212f, 0.227f, 0.259f, 1.0f};
+    ambientEquatorColor = {0.114f, 0.125f, 0.133f, 1.0f};
+    ambientGroundColor = {0.047f, 0.043f, 0.035f, 1.0f};
+    sun.Reset();
 }
 
 }  // namespace engine

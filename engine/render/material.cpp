@@ -4,6 +4,7 @@ namespace engine {
 
 Material::Material(const Material& other)
     : Asset(other.name()),
+      renderQueue(other.renderQueue),
       shaderName_(other.shaderName_),
       props_(other.props_),
       scaleOffset_(other.scaleOffset_),

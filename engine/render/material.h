@@ -29,6 +29,8 @@ class Material : public Asset {
 
     const std::string& shaderName() const { return shaderName_; }
     void SetShaderName(std::string name) { shaderName_ = std::move(name); }
+    // The order this material draws in; -1 takes the shader's.
+    int renderQueue = -1;
 
     bool HasProperty(const std::string& name) const { return props_.count(name) != 0; }
     void SetFloat(const std::string& name, float v) { props_[name] = v; }

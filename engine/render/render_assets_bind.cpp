@@ -72,7 +72,10 @@ void BindTexturesAndMaterials(lua::Module& m) {
                                   pixelsPerUnit.value_or(100.0f));
         });
 
-    lua::Class<Shader>(m, "Shader").Base<Object>().Static("Find", &Shader::Find);
+    lua::Class<Shader>(m, "Shader")
+        .Base<Object>()
+        .Static("Find", &Shader::Find)
+        .Static("PropertyToID", &Shader::PropertyToID);
 
     lua::Class<Material>(m, "Material")
         .Base<Object>()

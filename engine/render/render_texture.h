@@ -91,16 +91,4 @@ class RenderLog {
     static void Clear();
 };
 
-struct Graphics {
-    // Copies source into dest (null: the screen) through the material's pass; logged. The
-    // destination becomes the active target.
-    static void Blit(RenderTexture* source, RenderTexture* dest, Material* mat = nullptr,
-                     int pass = -1);
-};
-
-struct GL {
-    // Clears the active target; logged.
-    static void Clear(bool clearDepth, bool clearColor, Color backgroundColor);
-};
-
 }  // namespace engine

@@ -33,6 +33,9 @@ class Renderer : public Component {
     void SetForceRenderingOff(bool off) { forceRenderingOff_ = off; }
     // Enabled, not forced off, on an object active in the hierarchy.
     bool isVisible() const;
+    // Whether some camera saw it at the last visibility pass (engine/render/visibility.h).
+    bool isVisibleToCamera() const { return visibleToCamera_; }
+    void SetVisibleToCamera(bool seen) { visibleToCamera_ = seen; }
 
     // The shared material (first slot); null when none.
     Material* sharedMaterial() const;
@@ -110,6 +113,7 @@ class Renderer : public Component {
     int sortingLayerID_ = 0;
     MaterialPropertyBlock propertyBlock_;
     int propertyBlockWrites_ = 0;
+    bool visibleToCamera_ = false;
 };
 
 // Holds the mesh a MeshRenderer on the same object draws.

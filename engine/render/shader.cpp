@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace engine {
 
@@ -39,6 +40,26 @@ const std::string& Shader::PropertyName(int id) {
     static const std::string none;
     return id > 0 && id < static_cast<int>(t.names.size()) ? t.names[static_cast<size_t>(id)]
                                                            : none;
+}
+
+namespace {
+std::unordered_map<int, float>& Globals() {
+    static std::unordered_map<int, float> globals;
+    return globals;
+}
+}  // namespace
+
+void Shader::SetGlobalFloat(int id, float value) {
+    Globals()[id] = value;
+}
+
+float Shader::GetGlobalFloat(int id) {
+    auto it = Globals().find(id);
+    return it == Globals().end() ? 0.0f : it->second;
+}
+
+void Shader::ClearGlobals() {
+    Globals().clear();
 }
 
 }  // namespace engine

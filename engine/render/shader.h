@@ -20,6 +20,13 @@ class Shader : public Asset {
     static int PropertyToID(const std::string& name);
     // The name of an id; "" for an unknown one.
     static const std::string& PropertyName(int id);
+    // Values every material sees unless it sets its own; 0 when never set.
+    static void SetGlobalFloat(int id, float value);
+    static void SetGlobalFloat(const std::string& name, float value) {
+        SetGlobalFloat(PropertyToID(name), value);
+    }
+    static float GetGlobalFloat(int id);
+    static void ClearGlobals();
 };
 
 class ShaderVariantCollection : public Asset {

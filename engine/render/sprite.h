@@ -3,6 +3,7 @@
 // texture's bundle was unloaded keeps its rectangle but reads a null texture.
 
 #include <string>
+#include <vector>
 
 #include "engine/assets/asset.h"
 #include "engine/math/rect.h"
@@ -43,6 +44,11 @@ class Sprite : public Asset {
         pixelsPerUnit_ = pixelsPerUnit;
     }
     void SetAtlasName(std::string name) { atlasName_ = std::move(name); }
+
+    // The sprite's own outline mesh, in pixels from the rectangle's bottom-left corner;
+    // empty for a plain rectangle.
+    std::vector<Vector2> vertices;
+    std::vector<int> triangles;
 
   private:
     Ref<Texture2D> texture_;

@@ -91,6 +91,10 @@ std::vector<uint8_t> Texture2D::GetRawTextureData() const {
             out.resize(n);
             for (size_t i = 0; i < n; ++i) out[i] = pixels_[i * 4 + 3];
             break;
+        case TextureFormat::R8:
+            out.resize(n);
+            for (size_t i = 0; i < n; ++i) out[i] = pixels_[i * 4];
+            break;
         case TextureFormat::RGBA32:
             out = pixels_;
             break;

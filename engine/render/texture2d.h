@@ -14,7 +14,7 @@ namespace engine {
 
 // The format the texture was imported with; pixels are always kept as RGBA32. The raw data
 // (GetRawTextureData) is laid out in the format's byte order.
-enum class TextureFormat { RGBA32 = 4, RGB24 = 3, Alpha8 = 1, ARGB32 = 5 };
+enum class TextureFormat { RGBA32 = 4, RGB24 = 3, Alpha8 = 1, ARGB32 = 5, R8 = 63 };
 enum class FilterMode { Point = 0, Bilinear = 1, Trilinear = 2 };
 enum class TextureWrapMode { Repeat = 0, Clamp = 1, Mirror = 2, MirrorOnce = 3 };
 
@@ -52,7 +52,7 @@ class Texture2D : public Asset {
     bool SetPixels(std::span<const Color> colors);
     bool SetPixels32(std::span<const Color32> colors);
     // The pixels in the format's byte order (ARGB32: a, r, g, b per texel; RGB24: 3 bytes;
-    // Alpha8: 1 byte).
+    // Alpha8: the alpha byte; R8: the red byte).
     std::vector<uint8_t> GetRawTextureData() const;
 
     // Uploads the pixels: what the shaders see from now on (uploaded()), counted.

@@ -40,6 +40,16 @@ Material* Graphic::material() const {
     return material_ ? material_ : &Canvas::GetDefaultCanvasMaterial();
 }
 
+Material* Graphic::materialForRendering() const {
+    Material* m = material();
+    for (IMaterialModifier* mod : gameObject()->GetComponents<IMaterialModifier>()) {
+        auto* c = dynamic_cast<Component*>(mod);
+        if (c && !c->enabled()) continue;
+        m = mod->GetModifiedMaterial(m);
+    }
+    return m;
+}
+
 void Graphic::SetMaterial(Material* m) {
     material_ = m;
     SetMaterialDirty();

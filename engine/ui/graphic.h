@@ -28,6 +28,13 @@ class ICanvasRaycastFilter {
     virtual bool IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) = 0;
 };
 
+// Gives the material a graphic is drawn with in place of its own (a mask's stencil copy).
+class IMaterialModifier {
+  public:
+    virtual ~IMaterialModifier() = default;
+    virtual Material* GetModifiedMaterial(Material* baseMaterial) = 0;
+};
+
 // Edits a graphic's mesh after it was populated.
 class IMeshModifier {
   public:
@@ -59,6 +66,11 @@ class Graphic : public Component {
     // The graphic's own material, else the canvas default.
     Material* material() const;
     void SetMaterial(Material* m);
+    // What is drawn: material() through the enabled material modifiers on the object.
+    Material* materialForRendering() const;
+    // The canvas renderer's first material as last handed to it directly; null until then.
+    Material* canvasRendererMaterial() const { return canvasMaterial_.get(); }
+    void SetCanvasRendererMaterial(Material* m) { canvasMaterial_ = m; }
     virtual Texture2D* mainTexture() const { return nullptr; }
 
     RectTransform* rectTransform() const;
@@ -111,6 +123,7 @@ class Graphic : public Component {
     Color tint_ = Color::white();
     bool raycastTarget_ = true;
     Material* material_ = nullptr;
+    Ref<Material> canvasMaterial_;
     bool verticesDirty_ = true;
     bool materialDirty_ = true;
     bool layoutDirty_ = true;

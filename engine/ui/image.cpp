@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/math/mathf.h"
+#include "engine/render/material.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
@@ -282,6 +283,23 @@ void Image::SetNativeSize() {
     SetAllDirty();
 }
 
+// The sprite's outline stretched over the rectangle, with the matching texture coordinates.
+void Image::SpritePolygon(VertexHelper& vh, Rect r, Color32 c, const Sprite& s, Vector4 outer) {
+    const Rect sr = s.rect();
+    for (Vector2 v : s.vertices) {
+        const float u = sr.width > 0 ? v.x / sr.width : 0;
+        const float w = sr.height > 0 ? v.y / sr.height : 0;
+        vh.AddVert({r.x + u * r.width, r.y + w * r.height, 0}, c,
+                   Vector2{outer.x + u * (outer.z - outer.x), outer.y + w * (outer.w - outer.y)});
+    }
+    const int n = static_cast<int>(s.vertices.size());
+    for (size_t i = 0; i + 2 < s.triangles.size(); i += 3) {
+        const int a = s.triangles[i], b = s.triangles[i + 1], d = s.triangles[i + 2];
+        if (a < 0 || b < 0 || d < 0 || a >= n || b >= n || d >= n) continue;
+        vh.AddTriangle(a, b, d);
+    }
+}
+
 void Image::OnPopulateMesh(VertexHelper& vh) {
     const Rect r = GetPixelAdjustedRect();
     const Color32 c = Color32::From(color());
@@ -298,6 +316,10 @@ void Image::OnPopulateMesh(VertexHelper& vh) {
         ppu > 0 ? Vector4{b.x / ppu, b.y / ppu, b.z / ppu, b.w / ppu} : Vector4{};
     switch (type_) {
         case ImageType::Simple:
+            if (useSpriteMesh && !s->vertices.empty()) {
+                SpritePolygon(vh, r, c, *s, outer);
+                break;
+            }
             image_mesh::Simple(vh, r, c, outer);
             break;
         case ImageType::Sliced:
@@ -350,6 +372,27 @@ void RawImage::SetUvRect(Rect r) {
 
 void RawImage::OnPopulateMesh(VertexHelper& vh) {
     AddQuad(vh, GetPixelAdjustedRect(), Color32::From(color()), uvRect_);
+}
+
+Material* Mask::GetModifiedMaterial(Material* baseMaterial) {
+    if (!baseMaterial) return baseMaterial;
+    if (!stencil_ || base_.get() != baseMaterial) {
+        if (stencil_) DestroyAsset(stencil_.get());
+        Material* copy = NewAsset<Material>(*baseMaterial);
+        copy->SetName(baseMaterial->name() + " (Stencil)");
+        copy->SetInt("_Stencil", 1);
+        copy->SetInt("_StencilOp", 2);    // replace
+        copy->SetInt("_StencilComp", 8);  // always
+        copy->SetInt("_ColorMask", showMaskGraphic ? 15 : 0);
+        stencil_ = copy;
+        base_ = baseMaterial;
+    }
+    return stencil_.get();
+}
+
+void Mask::OnDestroy() {
+    if (stencil_) DestroyAsset(stencil_.get());
+    stencil_.Reset();
 }
 
 bool Mask::IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) {

@@ -56,6 +56,7 @@ class Image : public Graphic, public ICanvasRaycastFilter {
         d.Field("preserveAspect", &Image::preserveAspect);
         d.Field("pixelsPerUnitMultiplier", &Image::pixelsPerUnitMultiplier);
         d.Field("alphaHitTestMinimumThreshold", &Image::alphaHitTestMinimumThreshold);
+        d.Field("useSpriteMesh", &Image::useSpriteMesh);
     }
 
     Sprite* sprite() const { return sprite_.get(); }
@@ -80,6 +81,8 @@ class Image : public Graphic, public ICanvasRaycastFilter {
     float pixelsPerUnitMultiplier = 1;
     // Hits on pixels with less alpha than this fall through; 0 tests nothing.
     float alphaHitTestMinimumThreshold = 0;
+    // A simple image draws its sprite's own polygon instead of the full rectangle.
+    bool useSpriteMesh = false;
 
     bool hasBorder() const;
     // Sprite pixels per canvas unit.
@@ -92,6 +95,7 @@ class Image : public Graphic, public ICanvasRaycastFilter {
 
   protected:
     void OnPopulateMesh(VertexHelper& vh) override;
+    static void SpritePolygon(VertexHelper& vh, Rect r, Color32 c, const Sprite& s, Vector4 outer);
 
   private:
     Ref<Sprite> sprite_;
@@ -131,7 +135,7 @@ class RawImage : public Graphic {
 };
 
 // Clips its children to its rectangle; for raycasts, hits outside it do not count.
-class Mask : public Component, public ICanvasRaycastFilter {
+class Mask : public Component, public ICanvasRaycastFilter, public IMaterialModifier {
   public:
     static constexpr std::string_view kTypeName = "Mask";
     std::string_view TypeName() const override { return kTypeName; }
@@ -143,6 +147,14 @@ class Mask : public Component, public ICanvasRaycastFilter {
     }
     bool showMaskGraphic = true;
     bool IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) override;
+    // The graphic under the mask writes the stencil: a copy of its material made once per
+    // base material, destroyed with the mask.
+    Material* GetModifiedMaterial(Material* baseMaterial) override;
+    void OnDestroy() override;
+
+  private:
+    Ref<Material> base_;
+    Ref<Material> stencil_;
 };
 
 // The rectangle clip without a stencil graphic; `padding` (left, bottom, right, top) shrinks

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/imgui/gui.h"
+#include "engine/render/graphics.h"
 #include "engine/scene/player.h"
 #include "engine/scene/scene.h"
 #include "engine/tween/tween.h"
@@ -29,6 +30,7 @@ class EngineTest : public ::testing::Test {
         engine::web::RegisterFrameSystem();
         engine::tween::RegisterFrameSystem();
         engine::Gui::RegisterFrameSystem();
+        engine::RegisterRenderFrameSystem();
     }
     void TearDown() override {
         ResetProcessState();

@@ -29,10 +29,10 @@ class FakeGameClient : public IGameClient, public IGameSetting {
     void StopRoutine(std::string_view) override {}
     void StopRoutine(const engine::Routine&) override {}
 
-    bool SkipTutorial() const override { return false; }
-    void SetSkipTutorial(bool) override {}
-    bool CloseTutorial() const override { return false; }
-    void SetCloseTutorial(bool) override {}
+    bool SkipTutorial() const override { return skipTutorial; }
+    void SetSkipTutorial(bool v) override { skipTutorial = v; }
+    bool CloseTutorial() const override { return closeTutorial; }
+    void SetCloseTutorial(bool v) override { closeTutorial = v; }
     bool DisableInllegalWordsCheck() const override { return disableIllegalWords; }
     void SetDisableInllegalWordsCheck(bool v) override { disableIllegalWords = v; }
     bool DynamicSortOrder() const override { return dynamicSortOrder; }
@@ -41,6 +41,8 @@ class FakeGameClient : public IGameClient, public IGameSetting {
     void SetUseReleaseResource(bool v) override { release = v; }
 
     float fps = 0;
+    bool skipTutorial = false;
+    bool closeTutorial = false;
     bool disableIllegalWords = false;
     float lowFps = 0;
     float screenW = 0;

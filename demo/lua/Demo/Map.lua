@@ -32,6 +32,25 @@ function Map.Show()
     cc:LookAt(Vector3(40, 0, 50), false)
     local p = camera.transform.position
     Demo.Log(string.format("map camera looks at (40, 50) from (%.1f, %.1f, %.1f)", p.x, p.y, p.z))
+
+    -- Dressing the corner: a tree scaled with the camera height, the cells nearest the
+    -- camera's point, and the evening light.
+    local tree = GameObject("Tree")
+    LodScaleManager.SetLodRatio(1, 1, 0, 0.02)
+    LodScaleManager.New(tree, 1, 1)
+    LodScaleManager.Scale(0, 1, p.y, 0)
+    local nearest = SceneObjectTree()
+    for _, key in ipairs(cells) do
+        nearest:AddNode(math.floor(key / 100000) * 16, (key % 100000) * 16, key)
+    end
+    local near = nearest:Find(40, 50, 40 * 40)
+    local sun = GameObject("Sun"):AddComponent("Light")
+    local tod = sun.gameObject:AddComponent("DayAndNightEffect")
+    tod.Sun = sun
+    DayAndNightEffect.Add(sun)
+    tod:ChangeLighting(Color(0.4, 0.35, 0.3, 1), Color(1, 0.6, 0.3, 1), 0.8)
+    Demo.Log(string.format("map dressing: tree scale %.2f, %d cells near (40, 50), nearest %d, sun %.1f",
+        tree.transform.localScale.x, #near, near[1] or -1, sun.intensity))
 end
 
 return Map

@@ -11,6 +11,7 @@
 #include "client/core/core_fixture.h"
 #include "client/map/map_types.h"
 #include "client/scripting/engine_bindings.h"
+#include "client/ui/ui_types.h"
 #include "engine/render/render_types.h"
 #include "engine/ui/event_data.h"
 #include "lua/binder.h"
@@ -28,6 +29,7 @@ TEST_F(MapBindingsTest, FixtureScriptReachesEveryMember) {
         lua::State state;
         lua::Module m(state);
         BindEngine(m);
+        ui::BindUi(m);  // the map's markers derive from UI images
         BindMap(m);
         // A pointer event as the touch surface hands it to the camera's handlers.
         engine::PointerEventData event(nullptr);

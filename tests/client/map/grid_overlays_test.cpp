@@ -13,6 +13,7 @@
 #include "client/map/map_picture.h"
 #include "client/map/map_types.h"
 #include "client/scripting/engine_bindings.h"
+#include "client/ui/ui_types.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/template_fields.h"
 #include "engine/render/material.h"
@@ -88,6 +89,10 @@ TEST_F(GridOverlayTest, ASizeThatDoesNotMatchTheCellsIsLoggedAndChangesNothing) 
     } cases[] = {
         {{3, 0, 4}, 10, "city size wrong!!3*4!=10"},
         {{2.5f, 0, 2}, 4, "city size wrong!!2.5*2!=4"},
+        // Products that match but sides that are not whole cells.
+        {{2.5f, 0, 4}, 10, "city size wrong!!2.5*4!=10"},
+        {{0.5f, 0, 2}, 1, "city size wrong!!0.5*2!=1"},
+        {{-2, 0, -2}, 4, "city size wrong!!-2*-2!=4"},
     };
     for (const auto& c : cases) {
         log.Clear();
@@ -169,6 +174,7 @@ TEST_F(GridOverlayTest, ScriptsBuildAGridAndTurnASector) {
         lua::State state;
         lua::Module m(state);
         BindEngine(m);
+        ui::BindUi(m);  // the map's markers derive from UI images
         BindMap(m);
         const auto r = state.DoString(R"(
             local city = GameObject("City")

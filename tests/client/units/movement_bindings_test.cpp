@@ -12,6 +12,7 @@
 #include "client/units/physics_relays.h"
 #include "client/units/units_types.h"
 #include "engine/nav/nav_mesh.h"
+#include "engine/physics/character_controller.h"
 #include "engine/physics/contacts.h"
 #include "engine/physics/physics_types.h"
 #include "engine/scene/game_object.h"
@@ -108,6 +109,37 @@ TEST_F(MovementBindingsTest, EveryBoundMemberFromAScript) {
     for (const Case& c : cases) EXPECT_EQ(value(c.key), c.value) << c.key;
     EXPECT_EQ(tag->type, 3);
     EXPECT_FALSE(mover->activeSelf());
+}
+
+// The character controller as the scripts drive it: a move onto the ground from a script.
+TEST_F(MovementBindingsTest, CharacterControllerFromAScript) {
+    engine::RegisterPhysicsTypes();
+    lua::State state;
+    lua::Module m(state);
+    BindEngine(m);
+    engine::GameObject::Create("Ground")->AddComponent<engine::PlaneCollider>();
+    auto* hero = engine::GameObject::Create("Hero");
+    hero->transform()->SetPosition({0, 1.2f, 0});
+    hero->AddComponent<engine::CharacterController>();
+    state.SetGlobal("hero", hero);
+    Frames(1, 0.25f);
+    std::ifstream in(std::string(CORVA_FIXTURES) + "/units/character.lua");
+    std::stringstream code;
+    code << in.rdbuf();
+    const lua::Result r = state.DoString(code.str(), "@character.lua");
+    ASSERT_TRUE(r.ok()) << r.Text();
+    auto value = [&](const char* key) {
+        auto v = state.DoString(std::string("RESULT = tostring(R.") + key + ")", "read");
+        EXPECT_TRUE(v.ok()) << v.Text();
+        return state.GetGlobal<std::string>("RESULT").value_or("?");
+    };
+    EXPECT_EQ(value("flags"), "4");  // below: it landed
+    EXPECT_EQ(value("grounded"), "true");
+    EXPECT_EQ(value("sameFlags"), "true");
+    EXPECT_EQ(value("velocity"), "4");  // one unit over the quarter-second frame
+    EXPECT_EQ(value("x"), "1");
+    EXPECT_EQ(value("capsule"), "0.25");
+    EXPECT_EQ(value("plane"), "true");
 }
 
 }  // namespace

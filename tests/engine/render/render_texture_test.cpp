@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/camera.h"
+#include "engine/render/graphics.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_texture.h"
