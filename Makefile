@@ -33,14 +33,15 @@ check-format:
 	  { echo "check-format: run make format" >&2; exit 1; }
 
 # Include directions, unit tests (one process per test), then each test binary once whole
-# in a shuffled order, then a short smoke run of every fuzz target. The shuffle seed is
-# random unless given (make test GTEST_SEED=123) and printed, so a failing order can be
-# run again.
+# in a shuffled order, then a short smoke run of every fuzz target, then the threaded tests
+# under ThreadSanitizer. The shuffle seed is random unless given (make test GTEST_SEED=123)
+# and printed, so a failing order can be run again.
 GTEST_SEED ?= $(shell shuf -i 1-99999 -n 1)
-test: check-layers check-format build-dev build-fuzz
+test: check-layers check-format build-dev build-fuzz build-tsan
 	@ctest --preset dev
 	@bash scripts/shuffled-tests.sh build/dev $(GTEST_SEED) $(JOBS)
 	@ctest --preset fuzz
+	@ctest --preset tsan
 
 # The threaded tests under ThreadSanitizer: make tsan.
 tsan: build-tsan

@@ -4,7 +4,9 @@
 //   ns_per_unit and allocs_per_frame (0 once the march runs);
 // - one re-forming move order of a troop of 3 kinds x 100 units x 100 slots (a turn of 180,
 //   so every slot is handed out again) against the bare nearest-unit hand-out over vectors:
-//   time per order and allocs_per_order (0 once warm).
+//   time per order and allocs_per_order (one per kind: the slot lists are sorted again on
+//   every order, since the troop's dirty flag is never cleared, and the stable sort takes a
+//   buffer).
 
 #include <benchmark/benchmark.h>
 

@@ -36,22 +36,25 @@ engine::VertexHelper Label() {
     return vh;
 }
 
-template <class Step>
-void Run(benchmark::State& state, Step step) {
+// `setup` adds what the step needs to the label's object and returns the step; the world is
+// reset after each run, so nothing of it may be kept between runs.
+template <class Setup>
+void Run(benchmark::State& state, Setup setup) {
     engine::ResetWorld();
     corva::ui::RegisterUiTypes();
     auto* go = engine::GameObject::CreateUI("Label");
     go->AddComponent<engine::Canvas>();
+    auto step = setup(go);
     const engine::VertexHelper source = Label();
     engine::VertexHelper vh = source;
-    step(go, vh);  // warm the pool
+    step(vh);  // warm the pool
     long long allocs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         vh = source;
         const long long before = bench::gAllocations.load();
         state.ResumeTiming();
-        step(go, vh);
+        step(vh);
         benchmark::DoNotOptimize(vh.vertices().data());
         state.PauseTiming();
         allocs += bench::gAllocations.load() - before;
@@ -64,38 +67,36 @@ void Run(benchmark::State& state, Step step) {
 }
 
 void OutlineShadowStep(benchmark::State& state) {
-    Run(state, [](engine::GameObject* go, engine::VertexHelper& vh) {
-        static corva::ui::OutlineShadow* fx = nullptr;
-        if (!fx || !fx->alive()) fx = go->AddComponent<corva::ui::OutlineShadow>();
-        fx->ModifyMesh(vh);
+    Run(state, [](engine::GameObject* go) {
+        auto* fx = go->AddComponent<corva::ui::OutlineShadow>();
+        return [fx](engine::VertexHelper& vh) { fx->ModifyMesh(vh); };
     });
 }
 
 void QuarterMirrorStep(benchmark::State& state) {
-    Run(state, [](engine::GameObject* go, engine::VertexHelper& vh) {
-        static corva::ui::Mirror* fx = nullptr;
-        if (!fx || !fx->alive()) {
-            go->AddComponent<engine::Graphic>();
-            fx = go->AddComponent<corva::ui::Mirror>();
-            fx->SetMirrorType(corva::ui::MirrorType::Quarter);
-        }
-        fx->ModifyMesh(vh);
+    Run(state, [](engine::GameObject* go) {
+        go->AddComponent<engine::Graphic>();
+        auto* fx = go->AddComponent<corva::ui::Mirror>();
+        fx->SetMirrorType(corva::ui::MirrorType::Quarter);
+        return [fx](engine::VertexHelper& vh) { fx->ModifyMesh(vh); };
     });
 }
 
 // The peer: the same stream copied `copies` times into a pooled list, then refilled.
 template <int copies>
 void PlainCopy(benchmark::State& state) {
-    Run(state, [](engine::GameObject*, engine::VertexHelper& vh) {
-        auto list = corva::Core::ListPool<UIVertex>::Get();
-        vh.GetUIVertexStream(*list);
-        const size_t n = list->size();
-        list->reserve(copies * n);
-        for (int k = 1; k < copies; ++k)
-            list->insert(list->end(), list->begin(), list->begin() + n);
-        vh.Clear();
-        vh.AddUIVertexTriangleStream(*list);
-        corva::Core::ListPool<UIVertex>::Release(std::move(list));
+    Run(state, [](engine::GameObject*) {
+        return [](engine::VertexHelper& vh) {
+            auto list = corva::Core::ListPool<UIVertex>::Get();
+            vh.GetUIVertexStream(*list);
+            const size_t n = list->size();
+            list->reserve(copies * n);
+            for (int k = 1; k < copies; ++k)
+                list->insert(list->end(), list->begin(), list->begin() + n);
+            vh.Clear();
+            vh.AddUIVertexTriangleStream(*list);
+            corva::Core::ListPool<UIVertex>::Release(std::move(list));
+        };
     });
 }
 

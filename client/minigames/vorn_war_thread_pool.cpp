@@ -34,14 +34,20 @@ void VornWarThreadBody::PushAction(Action action) {
 
 void VornWarThreadBody::PushTask(Task task) {
     if (task.group) task.group->pending.fetch_add(1);
+    bool queued = false, wake = false;
     {
         std::lock_guard l(mutex_);
         if (!isStop_.load()) {
             actionList_.push_back(std::move(task));
-            wake_.notify_one();
-            return;
+            queued = true;
+            // Only a sleeping worker needs the wake-up (a system call): an awake one, or one
+            // already woken, takes the step when it next looks at its queue.
+            wake = sleeping_;
+            sleeping_ = false;
         }
     }
+    if (wake) wake_.notify_one();
+    if (queued) return;
     std::deque<Task> dropped;
     dropped.push_back(std::move(task));
     Discard(dropped);
@@ -115,7 +121,11 @@ void VornWarThreadBody::Loop() {
             std::unique_lock l(mutex_);
             running_ = false;
             if (actionList_.empty()) idle_.notify_all();
-            wake_.wait(l, [this] { return isStop_.load() || (!held_ && !actionList_.empty()); });
+            while (!isStop_.load() && (held_ || actionList_.empty())) {
+                sleeping_ = true;
+                wake_.wait(l);
+                sleeping_ = false;
+            }
             if (isStop_.load()) return;
             task = std::move(actionList_.front());
             actionList_.pop_front();

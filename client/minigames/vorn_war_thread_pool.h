@@ -1,9 +1,9 @@
 #pragma once
 // The pack battle's worker pool: a few threads that run the troop groups' per-frame steps.
 // Each worker has its own locked queue and sleeps on a condition variable until a push or a
-// stop wakes it; the pool is made on first use and stops and joins its workers when it is
-// disposed (at quit, or at a process reset), so no thread outlives it. The pool's
-// operations run on the main thread.
+// stop wakes it (a push wakes only a worker that sleeps); the pool is made on first use and
+// stops and joins its workers when it is disposed (at quit, or at a process reset), so no
+// thread outlives it. The pool's operations run on the main thread.
 
 #include <atomic>
 #include <condition_variable>
@@ -77,7 +77,8 @@ class VornWarThreadBody {
     std::condition_variable idle_;
     std::deque<Task> actionList_;
     bool held_ = false;
-    bool running_ = false;  // a step is running
+    bool running_ = false;   // a step is running
+    bool sleeping_ = false;  // waiting on wake_ and not yet woken by a push
     bool isStart_ = false;
     std::atomic<bool> isStop_{false};
     std::thread thread_;

@@ -45,7 +45,13 @@ void RunSystems(Player::Phase phase) {
 }
 
 void Call(Component* c, void (Component::*step)()) {
-    Guarded(LogType::Exception, std::string(c->TypeName()) + ": ", [&] { (c->*step)(); });
+    // The type name goes in front only when the step throws: this runs for every component in
+    // every pass, and making the prefix each time allocates for the longer names.
+    Guarded(
+        LogType::Exception, {}, [&] { (c->*step)(); },
+        [c](const std::exception_ptr& e) {
+            return std::string(c->TypeName()) + ": " + ExceptionText(e);
+        });
 }
 
 }  // namespace

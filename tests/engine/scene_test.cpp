@@ -198,6 +198,8 @@ TEST_F(SceneTest, ComponentAddedDuringUpdateStartsNextFrame) {
 
 TEST_F(SceneTest, ThrowingComponentIsLoggedAndOthersRun) {
     struct Thrower : Component {
+        // Longer than a short string's inline room: the line's prefix is made on failure.
+        std::string_view TypeName() const override { return "ThrowingUpdateComponent"; }
         void Update() override { throw std::runtime_error("boom"); }
     };
     GameObject::Create("t")->AddComponent<Thrower>();
@@ -205,7 +207,7 @@ TEST_F(SceneTest, ThrowingComponentIsLoggedAndOthersRun) {
     Frames(2);
     EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "r.Update"), 2);
     EXPECT_EQ(log.Count(LogType::Exception), 2u);
-    EXPECT_TRUE(log.Contains("boom"));
+    EXPECT_TRUE(log.Contains("ThrowingUpdateComponent: boom"));
 }
 
 TEST_F(SceneTest, PersistentObjectsSurviveASingleSceneLoad) {

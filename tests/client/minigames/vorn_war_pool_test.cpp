@@ -202,6 +202,38 @@ TEST_F(VornWarPoolTest, StopWaitsForTheRunningStepAndDiscardsTheRest) {
     EXPECT_FALSE(ranLater) << "a stopped worker never runs again";
 }
 
+// A push wakes a sleeping worker; what is pushed while it runs a step, or after a push woke it
+// and before it looked at its queue, runs without a wake-up of its own. A lost wake-up would
+// leave steps queued: each round must finish well within the deadline.
+TEST_F(VornWarPoolTest, EveryPushRunsWhetherTheWorkerSleepsOrIsAwake) {
+    Pool()->InitThreadCount(1);
+    auto w = Pool()->threadList()[0];
+    std::atomic<int> ran{0};
+    int pushed = 0;
+    auto ranAll = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ran.load() < pushed && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        return ran.load() == pushed;
+    };
+    for (int round = 0; round < 300; ++round) {
+        // Odd rounds give the worker time to fall asleep; even ones push as it settles.
+        if (round % 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::atomic<bool> gate{false};
+        w->PushAction([&] {
+            while (!gate.load()) std::this_thread::yield();
+            ++ran;
+        });
+        ++pushed;
+        for (int k = 0; k < round % 4; ++k, ++pushed) w->PushAction([&] { ++ran; });
+        gate = true;
+        if (!ranAll()) {
+            Pool()->StopAllThread();  // nothing queued may outlive the counters
+            FAIL() << "round " << round << ": " << ran.load() << " of " << pushed;
+        }
+    }
+}
+
 TEST_F(VornWarPoolTest, AFailingStepIsLoggedAndTheWorkerGoesOn) {
     Pool()->InitThreadCount(1);
     auto w = Pool()->threadList()[0];
