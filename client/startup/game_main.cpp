@@ -95,6 +95,12 @@ void GameMain::Start() {
     instance = this;
     GameClient::Set(this);
 
+    // The services' identifiers ship with the build, beside the content; without the file
+    // the services stay unset and say so when asked.
+    const std::string platformFile = engine::Application::streamingAssetsPath + "/platform.json";
+    if (std::error_code ec; std::filesystem::exists(platformFile, ec))
+        PlatformSettings::LoadFile(platformFile);
+
     if (!engine::Application::isEditor()) {
         useReleaseResource = true;
         useReleaseLua = true;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "client/content/packages/update_manager.h"
 #include "client/core/debug.h"
@@ -251,6 +252,24 @@ TEST_F(EntryTest, TheExpansionFolderComesFromTheSdkBridgeForEveryReader) {
     EXPECT_EQ(ObbFolder::Get().value_or(""), (root / "obb").string());
     EXPECT_EQ(ObbFolder::Get(), SDKInterface::GetInstance()->GetObbPath());
     PlatformSettings::desktopObbFolder.reset();
+}
+
+TEST_F(EntryTest, TheServicesSettingsShippedBesideTheContentAreReadAtStart) {
+    std::ofstream(contentDir / "platform.json")
+        << R"({"customerServiceDomain": "help.example", "desktopObbFolder": "/srv/obb"})";
+    startup::FirstScene::Build();
+    Frames(1);
+    EXPECT_EQ(PlatformSettings::customerServiceDomain, "help.example");
+    EXPECT_EQ(ObbFolder::Get().value_or(""), "/srv/obb");
+    PlatformSettings::Reset();
+}
+
+TEST_F(EntryTest, ABadServicesSettingsFileIsReportedAndChangesNothing) {
+    std::ofstream(contentDir / "platform.json") << R"({"customerServiceDomain": 7})";
+    startup::FirstScene::Build();
+    Frames(1);
+    EXPECT_TRUE(log.Contains("platform settings: customerServiceDomain is not a string"));
+    EXPECT_EQ(PlatformSettings::customerServiceDomain, "");
 }
 
 TEST_F(EntryTest, PermissionDialogShowsItsTextAndWiresItsTwoButtons) {
