@@ -43,7 +43,8 @@ void VolumeComponent::OnDisable() {
 bool VolumeStack::Resolve(const std::type_info& type, VolumeComponent& into) {
     into.ResetSettings();
     bool any = false;
-    for (const Ref<VolumeComponent>& c : VolumeManager::components()) {
+    for (const Ref<VolumeComponent>& ref : VolumeManager::components()) {
+        VolumeComponent* c = ref.get();
         if (!c || !c->isActiveAndEnabled() || typeid(*c) != type) continue;
         c->OverrideOnto(into);
         any = true;
