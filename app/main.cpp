@@ -22,6 +22,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/time.h"
 #include "engine/imgui/gui.h"
+#include "engine/nav/nav_agent.h"
 #include "engine/render/graphics.h"
 #include "engine/scene/player.h"
 #include "engine/scene/scene.h"
@@ -158,6 +159,7 @@ int main(int argc, char** argv) {
     engine::tween::RegisterFrameSystem();
     engine::Gui::RegisterFrameSystem();
     engine::RegisterRenderFrameSystem();
+    engine::RegisterNavFrameSystem();
     engine::Log::Info("corva: starting on " + engine::Application::PlatformName() + ", data " +
                       engine::Application::persistentDataPath + ", content " +
                       engine::Application::streamingAssetsPath);

@@ -19,6 +19,8 @@ void ResetMapState() {
     LodScaleManager::Reset();
     SceneEffectManager::ResetStatics();
     DayAndNightEffect::_Lights.clear();
+    GFXEnvSwitcher::_stack.clear();
+    LightingTod::_stack.clear();
     ComputeInstancingGrass::debug = false;
 }
 

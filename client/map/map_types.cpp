@@ -62,6 +62,7 @@ void RegisterMapTypes() {
     engine::ComponentTypes::Register<MeshRendererOrderView>();
     engine::ComponentTypes::Register<BrovanMirror>();
     engine::ComponentTypes::Register<BrovanMirrorPlaneEx>();
+    engine::ComponentTypes::Register<VolumLighting>();
     engine::ComponentTypes::Register<MaterialParamSetter>();
 }
 

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "engine/core/log.h"
+#include "engine/render/graphics.h"
 #include "engine/render/renderer.h"
+#include "engine/render/shader.h"
 #include "engine/scene/transform.h"
 
 namespace corva {
@@ -177,6 +180,112 @@ void BrovanMirrorPlaneEx::Update() {
         mirrorCamera->fieldOfView =
             aspect >= 1 ? std::atan(s) * 57.2958f : (57.2958f / aspect) * std::atan(s);
     }
+}
+
+}  // namespace corva
+
+namespace corva {
+
+void VolumLighting::ResetSettings() {
+#define CORVA_VOLUM_RESET(T, name, def) name = engine::VolumeParameter<T>{def};
+    CORVA_VOLUM_LIGHTING_SETTINGS(CORVA_VOLUM_RESET)
+#undef CORVA_VOLUM_RESET
+}
+
+void VolumLighting::OverrideOnto(engine::VolumeComponent& into) const {
+    auto& o = static_cast<VolumLighting&>(into);
+#define CORVA_VOLUM_OVERRIDE(T, name, def) name.OverrideOnto(o.name);
+    CORVA_VOLUM_LIGHTING_SETTINGS(CORVA_VOLUM_OVERRIDE)
+#undef CORVA_VOLUM_OVERRIDE
+}
+
+void VolumLighting::CopySettings(const VolumLighting& o) {
+#define CORVA_VOLUM_COPY(T, name, def) name = o.name;
+    CORVA_VOLUM_LIGHTING_SETTINGS(CORVA_VOLUM_COPY)
+#undef CORVA_VOLUM_COPY
+}
+
+VolumeLightingPass::VolumeLightingPass(engine::RenderPassEvent event) {
+    renderPassEvent = event;
+    engine::Shader* shader = engine::Shader::Find(kShaderName);
+    if (!shader) {
+        engine::Log::Error("Custom/VolumeLighting路径下无法找到着色器");
+        return;
+    }
+    volumeLightingMaterail = engine::NewAsset<engine::Material>(shader->name());
+}
+
+void VolumeLightingPass::Clear() {
+    if (volumeLightingMaterail) engine::DestroyAsset(volumeLightingMaterail.get());
+    volumeLightingMaterail = nullptr;
+}
+
+void VolumeLightingPass::Execute(engine::ScriptableRenderContext& context,
+                                 const engine::RenderingData& data) {
+    if (!data.cameraData.postProcessEnabled) return;
+    volumeLighting = engine::VolumeManager::stack().GetComponent<VolumLighting>();
+    if (!volumeLighting) {
+        // Every camera asks every frame: say it once until the settings are back.
+        if (!missingLogged_) engine::Log::Error("VolumLighting为空");
+        missingLogged_ = true;
+        return;
+    }
+    missingLogged_ = false;
+    if (!(volumeLighting->lightIntensity.value > 0)) return;
+    engine::CommandBuffer* cmd = engine::CommandBufferPool::Get(k_RenderTag);
+    Render(*cmd, data);
+    context.ExecuteCommandBuffer(*cmd);
+    engine::CommandBufferPool::Release(cmd);
+}
+
+void VolumeLightingPass::Render(engine::CommandBuffer& cmd, const engine::RenderingData& data) {
+    engine::Material* m = volumeLightingMaterail.get();
+    engine::Camera* camera = data.cameraData.camera.get();
+    if (!m || !camera || !volumeLighting) return;
+    static const int kMainTex = engine::Shader::PropertyToID("_MainTex");
+    static const int kTempTarget = engine::Shader::PropertyToID("_TempTargetVolumLighting");
+    const int width = camera->pixelWidth(), height = camera->pixelHeight();
+    const engine::Matrix4x4 vp =
+        engine::GL::GetGPUProjectionMatrix(camera->projectionMatrix(), false) *
+        camera->worldToCameraMatrix();
+    const VolumLighting& v = *volumeLighting;
+    m->SetInt("_MaxStep", v.maxStep.value);
+    m->SetFloat("_MaxDistance", v.maxDistance.value);
+    m->SetFloat("_StepSize", v.stepSize.value);
+    m->SetFloat("_LightIntensity", v.lightIntensity.value);
+    m->SetColor("_LightColor", v.lightColor.value);
+    m->SetVector("_SunPos", v.sunPos.value);
+    m->SetMatrix("_mainCameraVP", vp);
+    m->SetTexture("_SunEffectTex", v.sunEffectTex.value.get());
+    m->SetFloat("_SunCircleSize", v.sunCircleSize.value);
+    m->SetFloat("_SunCirclePow", v.sunCirclePow.value);
+    m->SetFloat("_SunCircleStrength", v.sunCircleStrength.value);
+    cmd.SetGlobalTexture(kMainTex, currentTarget.get());
+    cmd.GetTemporaryRT(kTempTarget, width, height, 0, engine::FilterMode::Point,
+                       engine::RenderTextureFormat::Default);
+    const engine::RenderTargetIdentifier temp(kTempTarget);
+    cmd.Blit(currentTarget.get(), temp);
+    cmd.Blit(temp, currentTarget.get(), m, 0);
+}
+
+void VolumeLightingFeature::Create() {
+    volumeLightingPass = std::make_unique<VolumeLightingPass>(settings.Event);
+}
+
+void VolumeLightingFeature::AddRenderPasses(engine::ScriptableRenderer& renderer,
+                                            engine::RenderingData&) {
+    if (!volumeLightingPass) return;
+    volumeLightingPass->Setup(renderer.cameraColorTarget());
+    renderer.EnqueuePass(volumeLightingPass.get());
+}
+
+void VolumeLightingFeature::Dispose() {
+    if (volumeLightingPass) volumeLightingPass->Clear();
+}
+
+void AddMapRenderFeatures() {
+    if (!engine::RenderPipeline::GetFeature<VolumeLightingFeature>())
+        engine::RenderPipeline::AddFeature(std::make_unique<VolumeLightingFeature>());
 }
 
 }  // namespace corva

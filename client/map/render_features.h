@@ -3,9 +3,12 @@
 // float, vector, int, texture and colour parameters driven on a UI graphic's own material
 // copy every frame, a fixed sorting layer and order for a renderer, and a planar mirror made of two
 // components on a second camera (BrovanMirror puts the mirror camera at the main camera's
-// reflection, BrovanMirrorPlaneEx gives it an off-axis projection through the mirror rectangle).
+// reflection, BrovanMirrorPlaneEx gives it an off-axis projection through the mirror rectangle),
+// and a screen-space volumetric light: its volume settings (VolumLighting) and the renderer
+// feature whose pass draws the camera's colour target back through the effect's material.
 // Main thread only.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +17,7 @@
 #include "engine/math/vector.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
+#include "engine/render/render_pipeline.h"
 #include "engine/render/texture2d.h"
 #include "engine/scene/component.h"
 #include "engine/scene/game_object.h"
@@ -201,5 +205,97 @@ class BrovanMirrorPlaneEx : public engine::Component {
         d.Stored("nearClipDistanceOffset", &M::nearClipDistanceOffset);
     }
 };
+
+// The volumetric light's settings: type, name, default.
+#define CORVA_VOLUM_LIGHTING_SETTINGS(X)                                              \
+    X(float, lightIntensity, 0.0f)                                                    \
+    X(float, stepSize, 0.1f)                                                          \
+    X(float, maxDistance, 1000.0f)                                                    \
+    X(int, maxStep, 200)                                                              \
+    X(engine::Color, lightColor, (engine::Color{0.8f, 0.8f, 0.8f, 1}))                \
+    X(engine::Vector4, sunPos, (engine::Vector4{0, 0, 0, 0}))                         \
+    X(engine::Ref<engine::Texture2D>, sunEffectTex, engine::Ref<engine::Texture2D>()) \
+    X(float, sunCircleSize, 1.0f)                                                     \
+    X(float, sunCirclePow, 1.0f)                                                      \
+    X(float, sunCircleStrength, 1.0f)
+
+// Volumetric light settings of a volume; off while lightIntensity is 0 or less.
+class VolumLighting : public engine::VolumeComponent {
+  public:
+    static constexpr std::string_view kTypeName = "VolumLighting";
+    std::string_view TypeName() const override { return kTypeName; }
+    VolumLighting() = default;
+    VolumLighting(const VolumLighting& o) : VolumeComponent() { CopySettings(o); }
+
+#define CORVA_VOLUM_MEMBER(T, name, def) engine::VolumeParameter<T> name{def};
+    CORVA_VOLUM_LIGHTING_SETTINGS(CORVA_VOLUM_MEMBER)
+#undef CORVA_VOLUM_MEMBER
+
+    bool IsActive() const override {
+        return lightIntensity.value > 0;
+    }
+    bool IsTileCompatible() const override {
+        return false;
+    }
+    void ResetSettings() override;
+    void OverrideOnto(engine::VolumeComponent& into) const override;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template Base<engine::Component>();
+#define CORVA_VOLUM_STORED(T, name, def) d.Stored(#name, &VolumLighting::name);
+        CORVA_VOLUM_LIGHTING_SETTINGS(CORVA_VOLUM_STORED)
+#undef CORVA_VOLUM_STORED
+    }
+
+  private:
+    void CopySettings(const VolumLighting& o);
+};
+
+// When in the frame the pass runs.
+struct LightingEventSetting {
+    engine::RenderPassEvent Event = engine::RenderPassEvent::BeforeRenderingPostProcessing;
+};
+
+// Copies the camera's colour target to a temporary one and draws it back through the
+// "Custom/VolumeLighting" material with the volume's settings.
+class VolumeLightingPass : public engine::ScriptableRenderPass {
+  public:
+    static constexpr const char* k_RenderTag = "Render Volume Lighting Effects";
+    static constexpr const char* kShaderName = "Custom/VolumeLighting";
+
+    explicit VolumeLightingPass(engine::RenderPassEvent event);
+    ~VolumeLightingPass() override { Clear(); }
+
+    engine::Ref<engine::RenderTexture> currentTarget;
+    engine::Ref<VolumLighting> volumeLighting;
+    engine::Ref<engine::Material> volumeLightingMaterail;
+
+    void Setup(engine::RenderTexture* target) { currentTarget = target; }
+    void Execute(engine::ScriptableRenderContext& context,
+                 const engine::RenderingData& data) override;
+    void Render(engine::CommandBuffer& cmd, const engine::RenderingData& data);
+    // Destroys the material.
+    void Clear();
+
+  private:
+    // One error line for a volume without the settings, until they are there again.
+    bool missingLogged_ = false;
+};
+
+class VolumeLightingFeature : public engine::ScriptableRendererFeature {
+  public:
+    LightingEventSetting settings;
+    std::unique_ptr<VolumeLightingPass> volumeLightingPass;
+
+    void Create() override;
+    void AddRenderPasses(engine::ScriptableRenderer& renderer,
+                         engine::RenderingData& data) override;
+    void Dispose() override;
+    ~VolumeLightingFeature() override { Dispose(); }
+};
+
+// Puts the map's renderer features in the render pipeline once (start-up).
+void AddMapRenderFeatures();
 
 }  // namespace corva

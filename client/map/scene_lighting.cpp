@@ -25,16 +25,45 @@ void FogSettings::Apply() const {
     R::fogEndDistance = fogEndDistance;
 }
 
+namespace {
+
+// Takes `self` off its stack. True when it was on top (or not listed): it gives its saved value
+// back to the scene. Otherwise `handOver` gives the saved value to the next one up, which saved
+// this one's value when it was enabled.
+template <class T, class HandOver>
+bool LeaveStack(std::vector<engine::Ref<T>>& stack, T* self, HandOver handOver) {
+    std::erase_if(stack, [](const engine::Ref<T>& e) { return !e; });
+    const auto it = std::find_if(stack.begin(), stack.end(),
+                                 [self](const engine::Ref<T>& e) { return e.get() == self; });
+    if (it == stack.end()) return true;
+    const bool top = it + 1 == stack.end();
+    if (!top) handOver(**(it + 1));
+    stack.erase(it);
+    return top;
+}
+
+void JoinStack(auto& stack, auto* self) {
+    std::erase_if(stack, [self](const auto& e) { return !e || e.get() == self; });
+    stack.emplace_back(self);
+}
+
+}  // namespace
+
 void GFXEnvSwitcher::OnEnable() {
     if (!hasFog) return;
     if (!_oldFog) _oldFog = std::make_unique<FogSettings>();
     *_oldFog = FogSettings::Current();
     Fog.Apply();
+    JoinStack(_stack, this);
 }
 
 void GFXEnvSwitcher::OnDisable() {
     if (!hasFog || !_oldFog) return;
-    _oldFog->Apply();
+    const FogSettings saved = *_oldFog;
+    if (LeaveStack(_stack, this, [&](GFXEnvSwitcher& next) {
+            if (next._oldFog) *next._oldFog = saved;
+        }))
+        saved.Apply();
 }
 
 void LightChanger::Awake() {
@@ -104,11 +133,13 @@ void LightingTod::OnEnable() {
     if (!SwitchSun) return;
     OldSun = engine::RenderSettings::sun;
     engine::RenderSettings::sun = Sun;
+    JoinStack(_stack, this);
 }
 
 void LightingTod::OnDisable() {
     if (!SwitchSun) return;
-    engine::RenderSettings::sun = OldSun;
+    if (LeaveStack(_stack, this, [this](LightingTod& next) { next.OldSun = OldSun; }))
+        engine::RenderSettings::sun = OldSun;
 }
 
 void LightingTod::OnDestroy() {

@@ -44,7 +44,9 @@ struct FogSettings {
     }
 };
 
-// Puts its fog on the scene while enabled and gives back what was there.
+// Puts its fog on the scene while enabled and gives back what was there. Switchers on at once
+// form a stack: one switched off while a later one is still on hands what it saved to that one
+// and leaves the scene's fog alone.
 class GFXEnvSwitcher : public engine::Component {
   public:
     static constexpr std::string_view kTypeName = "GFXEnvSwitcher";
@@ -58,6 +60,9 @@ class GFXEnvSwitcher : public engine::Component {
 
     void OnEnable() override;
     void OnDisable() override;
+
+    // The switchers whose fog is on the scene or saved by a later one, in enable order.
+    static inline std::vector<engine::Ref<GFXEnvSwitcher>> _stack;
 
     template <class D>
     static void Describe(D& d) {
@@ -144,6 +149,8 @@ class DayAndNightEffect : public engine::Component {
     }
 };
 
+// Switches the scene's sun to its own while enabled; like the fog switchers, those on at once
+// form a stack, so switching one off out of order never puts a stale sun back.
 class LightingTod : public engine::Component {
   public:
     static constexpr std::string_view kTypeName = "LightingTod";
@@ -154,6 +161,9 @@ class LightingTod : public engine::Component {
     engine::Ref<engine::Light> Sun;
     bool SwitchSun = true;
     engine::Ref<engine::Light> OldSun;
+
+    // The ones that switched the sun and have not given it back, in enable order.
+    static inline std::vector<engine::Ref<LightingTod>> _stack;
 
     void Start() override;
     void OnEnable() override;

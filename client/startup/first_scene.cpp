@@ -1,5 +1,6 @@
 #include "client/startup/first_scene.h"
 
+#include "client/map/render_features.h"
 #include "client/platform/private_tools.h"
 #include "client/scripting/game_helper.h"
 #include "client/scripting/lua_client.h"
@@ -38,6 +39,7 @@ engine::GameObject* MakeCanvas(const char* name, engine::Transform* parent) {
 
 GameMain* FirstScene::Build(const std::function<void(GameMain&)>& author) {
     RegisterComponentTypes();
+    AddMapRenderFeatures();
     ui::ButtonExConfigManager::LoadBuiltIn();
     // The splash is an engine built-in; a plain full-screen object stands in where the
     // engine's resources do not bring one.

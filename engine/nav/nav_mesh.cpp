@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/nav/nav_agent.h"
 
 namespace engine {
 
@@ -359,6 +360,7 @@ bool FindClosestEdge(Vector3 source, NavMeshHit& hit, int areaMask) {
 
 void ResetNavState() {
     State() = NavState{};
+    ResetNavAgents();
 }
 
 }  // namespace engine

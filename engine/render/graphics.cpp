@@ -8,6 +8,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/render_pipeline.h"
 #include "engine/render/shader.h"
 #include "engine/render/visibility.h"
 #include "engine/scene/player.h"
@@ -210,8 +211,14 @@ Color ShaderGlobals::GetColor(const std::string& name) {
     return it == colors_.end() ? Color{0, 0, 0, 0} : it->second;
 }
 
+Texture2D* ShaderGlobals::GetTexture(const std::string& name) {
+    const auto it = textures_.find(name);
+    return it == textures_.end() ? nullptr : it->second.get();
+}
+
 void ShaderGlobals::Reset() {
     colors_.clear();
+    textures_.clear();
 }
 
 void ResetGraphicsState() {
@@ -219,6 +226,9 @@ void ResetGraphicsState() {
     Graphics::ClearDraws();
     ComputeShader::ResetCpuKernels();
     ShaderGlobals::Reset();
+    RenderPipeline::Reset();
+    VolumeManager::Reset();
+    CommandBufferPool::Reset();
 }
 
 void RegisterRenderFrameSystem() {
@@ -227,6 +237,7 @@ void RegisterRenderFrameSystem() {
     done = true;
     Player::AddSystem(Player::Phase::FrameStart, [] { Graphics::ClearDraws(); });
     Player::AddSystem(Player::Phase::AfterLateUpdate, [] { UpdateRendererVisibility(); });
+    Player::AddSystem(Player::Phase::AfterLateUpdate, [] { RenderPipeline::RenderCameras(); });
 }
 
 }  // namespace engine

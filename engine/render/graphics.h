@@ -191,21 +191,26 @@ struct GL {
     static void Clear(bool clearDepth, bool clearColor, Color backgroundColor);
 };
 
-// Global shader colours every material sees (the global floats are Shader's).
+// Global shader colours and textures every material sees (the global floats are Shader's).
 struct ShaderGlobals {
     static void SetColor(const std::string& name, Color c) { colors_[name] = c; }
     static Color GetColor(const std::string& name);
     static bool HasColor(const std::string& name) { return colors_.count(name) != 0; }
+    static void SetTexture(const std::string& name, Texture2D* t) { textures_[name] = t; }
+    // Null when never set or destroyed.
+    static Texture2D* GetTexture(const std::string& name);
     static void Reset();
 
   private:
     static inline std::map<std::string, Color> colors_;
+    static inline std::map<std::string, Ref<Texture2D>> textures_;
 };
 
-// Resets SystemInfo, the draw list, the CPU kernels and the global shader colours.
+// Resets SystemInfo, the draw list, the CPU kernels, the global shader values and the render
+// pipeline (render_pipeline.h).
 void ResetGraphicsState();
 // The frame steps of the render stand-in: the draw list emptied at the start of each frame,
-// renderer visibility after the late step.
+// renderer visibility after the late step, then the render pipeline's cameras.
 void RegisterRenderFrameSystem();
 
 }  // namespace engine

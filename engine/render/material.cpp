@@ -68,6 +68,11 @@ Vector4 Material::GetVector(const std::string& name) const {
     return {};
 }
 
+Matrix4x4 Material::GetMatrix(const std::string& name) const {
+    if (auto* v = Get<Matrix4x4>(props_, name)) return *v;
+    return Matrix4x4::identity();
+}
+
 Texture2D* Material::GetTexture(const std::string& name) const {
     if (auto* v = Get<Ref<Texture2D>>(props_, name)) return v->get();
     return nullptr;

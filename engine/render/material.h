@@ -1,5 +1,6 @@
 #pragma once
-// A material is a shader name, a property map (floats, ints, colours, vectors, textures),
+// A material is a shader name, a property map (floats, ints, colours, vectors, matrices,
+// textures),
 // vector arrays and the shader keywords switched on.
 
 #include <map>
@@ -11,6 +12,7 @@
 
 #include "engine/assets/asset.h"
 #include "engine/math/color.h"
+#include "engine/math/matrix.h"
 #include "engine/math/vector.h"
 #include "engine/render/texture2d.h"
 
@@ -18,7 +20,7 @@ namespace engine {
 
 class Material : public Asset {
   public:
-    using Value = std::variant<float, int, Color, Vector4, Ref<Texture2D>>;
+    using Value = std::variant<float, int, Color, Vector4, Ref<Texture2D>, Matrix4x4>;
 
     Material() = default;
     explicit Material(std::string shaderName, std::string name = {})
@@ -38,12 +40,14 @@ class Material : public Asset {
     void SetColor(const std::string& name, Color v) { props_[name] = v; }
     void SetVector(const std::string& name, Vector4 v) { props_[name] = v; }
     void SetTexture(const std::string& name, Texture2D* t) { props_[name] = Ref<Texture2D>(t); }
-    // Defaults when absent or of another kind: 0, 0, white, zero, null.
+    void SetMatrix(const std::string& name, const Matrix4x4& m) { props_[name] = m; }
+    // Defaults when absent or of another kind: 0, 0, white, zero, null, identity.
     float GetFloat(const std::string& name) const;
     int GetInt(const std::string& name) const;
     Color GetColor(const std::string& name) const;
     Vector4 GetVector(const std::string& name) const;
     Texture2D* GetTexture(const std::string& name) const;
+    Matrix4x4 GetMatrix(const std::string& name) const;
     std::vector<std::string> GetTexturePropertyNames() const;
     // Tiling and offset of a texture property: (1, 1) and (0, 0) until set.
     void SetTextureScale(const std::string& name, Vector2 scale);

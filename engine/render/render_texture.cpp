@@ -84,7 +84,10 @@ const std::vector<RenderCall>& RenderLog::calls() {
 }
 
 void RenderLog::Record(RenderCall call) {
-    State().calls.push_back(std::move(call));
+    auto& calls = State().calls;
+    if (calls.size() >= kMaxCalls)
+        calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(kMaxCalls / 2));
+    calls.push_back(std::move(call));
 }
 
 void RenderLog::Clear() {

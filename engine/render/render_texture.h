@@ -83,9 +83,12 @@ struct RenderCall {
     Color backgroundColor;
 };
 
-// Every render, blit and clear since the last Clear, in call order. Main thread only.
+// Every render, blit and clear since the last Clear, in call order. Main thread only. The
+// render pipeline records every frame, so a long run keeps only the latest calls: past
+// kMaxCalls the older half goes.
 class RenderLog {
   public:
+    static constexpr size_t kMaxCalls = 8192;
     static const std::vector<RenderCall>& calls();
     static void Record(RenderCall call);
     static void Clear();

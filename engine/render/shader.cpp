@@ -3,11 +3,24 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 namespace engine {
 
+namespace {
+std::set<std::string>& Missing() {
+    static std::set<std::string> missing;
+    return missing;
+}
+}  // namespace
+
+void Shader::MarkMissing(const std::string& name) {
+    Missing().insert(name);
+}
+
 Shader* Shader::Find(const std::string& name) {
+    if (Missing().count(name)) return nullptr;
     static std::map<std::string, Ref<Shader>> shaders;
     auto& ref = shaders[name];
     if (!ref) ref = Ref<Shader>(NewAsset<Shader>(name));
@@ -60,6 +73,7 @@ float Shader::GetGlobalFloat(int id) {
 
 void Shader::ClearGlobals() {
     Globals().clear();
+    Missing().clear();
 }
 
 }  // namespace engine

@@ -13,8 +13,12 @@ class Shader : public Asset {
     Shader() = default;
     explicit Shader(std::string name) : Asset(std::move(name)) {}
     std::string_view TypeName() const override { return "Shader"; }
-    // The shader of that name: one shared instance per name, made on first use.
+    // The shader of that name: one shared instance per name, made on first use; null for a
+    // name marked missing.
     static Shader* Find(const std::string& name);
+    // A shader the build does not carry (a stripped build, a device without it): Find answers
+    // null for it until ClearGlobals.
+    static void MarkMissing(const std::string& name);
     // A property name's id: the same name gives the same non-zero id for the whole process
     // (ids are never reused, so nothing needs resetting).
     static int PropertyToID(const std::string& name);
@@ -26,6 +30,7 @@ class Shader : public Asset {
         SetGlobalFloat(PropertyToID(name), value);
     }
     static float GetGlobalFloat(int id);
+    // The global values and the missing marks.
     static void ClearGlobals();
 };
 

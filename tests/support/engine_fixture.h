@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/imgui/gui.h"
+#include "engine/nav/nav_agent.h"
 #include "engine/render/graphics.h"
 #include "engine/scene/player.h"
 #include "engine/scene/scene.h"
@@ -31,6 +32,7 @@ class EngineTest : public ::testing::Test {
         engine::tween::RegisterFrameSystem();
         engine::Gui::RegisterFrameSystem();
         engine::RegisterRenderFrameSystem();
+        engine::RegisterNavFrameSystem();
     }
     void TearDown() override {
         ResetProcessState();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "client/map/map_types.h"
@@ -330,6 +331,46 @@ TEST_F(LightingTest, FogSwapAndLightPresets) {
     EXPECT_EQ(lamp->intensity, 4);
     EXPECT_EQ(lamp->type, engine::LightType::Spot);  // type and outer angle stay
     EXPECT_EQ(lamp->spotAngle, 40);
+}
+
+// Two switchers on at once and switched off in either order: the one still on keeps its fog
+// or sun, and when both are off the scene has its own again (not the first one's, and not a
+// sun that went with its scene).
+TEST_F(LightingTest, SwitchersOffInAnyOrderGiveTheSceneItsOwnBack) {
+    for (const bool firstOffFirst : {true, false}) {
+        SCOPED_TRACE(firstOffFirst ? "first off first" : "last off first");
+        engine::RenderSettings::fog = false;
+        engine::RenderSettings::fogDensity = 0.01f;
+        auto* base = GameObject::Create("scene sun")->AddComponent<engine::Light>();
+        engine::RenderSettings::sun = base;
+        GFXEnvSwitcher* fog[2];
+        LightingTod* tod[2];
+        engine::Light* suns[2];
+        for (int i = 0; i < 2; ++i) {
+            auto* go = GameObject::Create("scene " + std::to_string(i));
+            go->SetActive(false);
+            suns[i] = go->AddComponent<engine::Light>();
+            tod[i] = go->AddComponent<LightingTod>();
+            tod[i]->Sun = suns[i];
+            fog[i] = go->AddComponent<GFXEnvSwitcher>();
+            fog[i]->hasFog = true;
+            fog[i]->Fog = {true, {}, engine::FogMode::Linear, 0.1f * float(i + 1), 0, 10};
+            go->SetActive(true);
+        }
+        EXPECT_EQ(engine::RenderSettings::sun.get(), suns[1]);
+        EXPECT_FLOAT_EQ(engine::RenderSettings::fogDensity, 0.2f);
+        const int off = firstOffFirst ? 0 : 1, on = 1 - off;
+        // The first scene goes with its sun.
+        engine::DestroyImmediate(fog[off]->gameObject());
+        EXPECT_EQ(engine::RenderSettings::sun.get(), suns[on]);
+        EXPECT_FLOAT_EQ(engine::RenderSettings::fogDensity, 0.1f * float(on + 1));
+        EXPECT_TRUE(engine::RenderSettings::fog);
+        fog[on]->gameObject()->SetActive(false);
+        EXPECT_EQ(engine::RenderSettings::sun.get(), base);
+        EXPECT_FLOAT_EQ(engine::RenderSettings::fogDensity, 0.01f);
+        EXPECT_FALSE(engine::RenderSettings::fog);
+        engine::DestroyImmediate(fog[on]->gameObject());
+    }
 }
 
 }  // namespace

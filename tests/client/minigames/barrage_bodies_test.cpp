@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "client/minigames/barrage_bodies.h"
 #include "engine/math/random.h"
+#include "engine/nav/nav_mesh.h"
 #include "engine/physics/physics_types.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
@@ -113,6 +115,37 @@ TEST_F(BarrageBodiesTest, ChaseSpeedTable) {
         // A moving body never turns itself.
         EXPECT_NEAR(unit->transform()->eulerAngles().y, c.behind ? 180 : 0, 1e-3f);
     }
+}
+
+// On a mesh the body's agent walks: round a wall toward its target, at the body's speed, and
+// it stops short of the target by the agent's stopping distance.
+TEST_F(BarrageBodiesTest, BodyChasesItsTargetRoundAWallOnTheMesh) {
+    engine::NavMeshBuildSource floor;
+    for (int x = 0; x < 12; ++x)
+        for (int z = 0; z < 12; ++z) {
+            if (x >= 5 && x < 7 && z < 9) continue;  // a wall from the south edge
+            const int b = static_cast<int>(floor.vertices.size());
+            floor.vertices.insert(floor.vertices.end(), {{float(x), 0, float(z)},
+                                                         {float(x + 1), 0, float(z)},
+                                                         {float(x + 1), 0, float(z + 1)},
+                                                         {float(x), 0, float(z + 1)}});
+            for (int i : {0, 2, 1, 0, 3, 2}) floor.triangles.push_back(b + i);
+        }
+    ASSERT_TRUE(engine::NavMesh::AddNavMeshData(engine::NavMeshData::Build(floor)).valid());
+    unit->transform()->SetPosition({2, 0, 2});
+    target->transform()->SetPosition({10, 0, 2});
+    body->speed = 3;
+    float nearest = 1e9f;
+    for (int i = 0; i < 300; ++i) {
+        Frames(1, 0.05f);
+        const Vector3 p = unit->transform()->position();
+        EXPECT_FALSE(p.x > 5.2f && p.x < 6.8f && p.z < 8.8f) << "through the wall at " << i;
+        EXPECT_LE(agent->velocity().magnitude(), 3 + 1e-3f);
+        const Vector3 t = target->transform()->position();
+        nearest = std::min(nearest, Vector3::Distance({p.x, 0, p.z}, {t.x, 0, t.z}));
+    }
+    EXPECT_NEAR(nearest, 0.1f, 0.05f) << "the stopping distance Init set";
+    EXPECT_TRUE(agent->hasPath());
 }
 
 TEST_F(BarrageBodiesTest, StandingBodyFacesItsTargetAndKnockBackMovesIt) {

@@ -85,6 +85,7 @@ TEST_F(RunnerShooterBindingsTest, EveryBoundMemberFromAScript) {
         {"stoneBits", "true"},
         {"bodyBits", "true/true/0/0.10000000149012"},
         {"dest", "2/true"},
+        {"agentState", "true/false/0/0/false/false/240/12/-1"},
         {"magnet", "5/1"},
         {"arrived", "orb"},
         {"controller", "45/0.30000001192093"},

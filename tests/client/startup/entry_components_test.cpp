@@ -7,10 +7,13 @@
 
 #include "client/content/packages/update_manager.h"
 #include "client/core/debug.h"
+#include "client/map/render_features.h"
 #include "client/platform/platform_settings.h"
 #include "client/startup/first_scene.h"
 #include "client/startup/game_main.h"
 #include "client/startup/launcher.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_pipeline.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/canvas.h"
 #include "startup_fixture.h"
@@ -68,6 +71,22 @@ TEST_F(EntryTest, FirstFramePreparesTheClientAndHandsOverInOrder) {
     EXPECT_EQ(engine::GameObject::Find("GameMain")->scene(),
               engine::GameObject::Find("EventSystem")->scene());
     EXPECT_NE(startup::GameManager::GetInstance()->splashUI.gameObject(), nullptr);
+}
+
+TEST_F(EntryTest, TheVolumetricLightRunsForAPostProcessedCameraFromTheFirstScene) {
+    startup::FirstScene::Build({});
+    auto* camera = engine::GameObject::Create("World Camera")->AddComponent<engine::Camera>();
+    camera->renderPostProcessing = true;
+    engine::GameObject::Create("Volume")->AddComponent<VolumLighting>()->lightIntensity.Override(1);
+    engine::RenderLog::Clear();
+    Frames(1);
+    int effectBlits = 0;
+    for (const engine::RenderCall& c : engine::RenderLog::calls())
+        if (c.kind == engine::RenderCall::Kind::Blit && c.material &&
+            c.material->shaderName() == "Custom/VolumeLighting")
+            ++effectBlits;
+    EXPECT_EQ(effectBlits, 1);
+    EXPECT_EQ(engine::RenderPipeline::features().size(), 1u);
 }
 
 TEST_F(EntryTest, SdkStepsRunOneAFrameAndAFailingStepDoesNotStopTheRest) {

@@ -148,6 +148,17 @@ TEST_F(RenderTextureTest, ACameraLeavesItsClearInItsViewportAndReadPixelsCopiesI
     EXPECT_EQ(into.GetPixel(1, 1), none);
 }
 
+TEST_F(RenderTextureTest, ALongRunKeepsTheLatestCallsOnly) {
+    const size_t n = engine::RenderLog::kMaxCalls + 10;
+    for (size_t i = 0; i < n; ++i) engine::GL::Clear(false, true, {static_cast<float>(i), 0, 0, 1});
+    const auto& calls = engine::RenderLog::calls();
+    ASSERT_LE(calls.size(), engine::RenderLog::kMaxCalls);
+    ASSERT_GE(calls.size(), engine::RenderLog::kMaxCalls / 2);
+    EXPECT_FLOAT_EQ(calls.back().backgroundColor.r, static_cast<float>(n - 1)) << "the newest";
+    for (size_t i = 1; i < calls.size(); ++i)
+        ASSERT_EQ(calls[i].backgroundColor.r, calls[i - 1].backgroundColor.r + 1) << "in order";
+}
+
 TEST_F(RenderTextureTest, ALineBakesToAStripAcrossItsDirectionWithBlendedWidthAndColour) {
     auto* go = engine::GameObject::Create("Line");
     auto* line = go->AddComponent<engine::LineRenderer>();
