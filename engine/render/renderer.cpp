@@ -57,26 +57,33 @@ void Renderer::SetSharedMaterials(const std::vector<Material*>& materials) {
     for (Material* m : materials) shared_.emplace_back(m);
 }
 
-std::vector<Material*> Renderer::materials() {
-    if (own_.size() != shared_.size()) {
-        own_.resize(shared_.size());
-    }
-    std::vector<Material*> out;
-    for (size_t i = 0; i < shared_.size(); ++i) {
-        if (!own_[i] && shared_[i]) {
-            Material* copy = NewAsset<Material>(*shared_[i]);
-            copy->SetName(shared_[i]->name() + " (Instance)");
-            own_[i] = Ref<Material>(copy);
-            shared_[i] = own_[i];
+namespace {
+// Gives every slot its own copy of its shared material, once.
+void OwnCopies(std::vector<Ref<Material>>& shared, std::vector<Ref<Material>>& own) {
+    if (own.size() != shared.size()) own.resize(shared.size());
+    for (size_t i = 0; i < shared.size(); ++i) {
+        if (!own[i] && shared[i]) {
+            Material* copy = NewAsset<Material>(*shared[i]);
+            copy->SetName(shared[i]->name() + " (Instance)");
+            own[i] = Ref<Material>(copy);
+            shared[i] = own[i];
         }
-        out.push_back(shared_[i].get());
     }
+}
+}  // namespace
+
+std::vector<Material*> Renderer::materials() {
+    OwnCopies(shared_, own_);
+    std::vector<Material*> out;
+    out.reserve(shared_.size());
+    for (const auto& m : shared_) out.push_back(m.get());
     return out;
 }
 
+// No list is built: the scripting helpers call this for every renderer of an object.
 Material* Renderer::material() {
-    auto all = materials();
-    return all.empty() ? nullptr : all[0];
+    OwnCopies(shared_, own_);
+    return shared_.empty() ? nullptr : shared_[0].get();
 }
 
 }  // namespace engine
