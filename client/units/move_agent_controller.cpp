@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "client/units/agent_trigger.h"
+
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -84,37 +86,16 @@ void MoveAgentController::RegTriggerEvent(int mask, Delegate<void(engine::GameOb
 }
 
 void MoveAgentController::OnTrigger(const std::string& key, engine::GameObject* other) {
-    if (!other) return;
-    const int layer = other->layer();
-    // Any set bit counts, layer 31 (the sign bit) too.
-    if (layer < 0 || layer > 31 || (collisionMask & static_cast<int>(1u << layer)) == 0) return;
-    const Delegate<void(engine::GameObject*)>* cb = nullptr;
-    if (key == "TriggerEnter")
-        cb = &onTriggerEnter;
-    else if (key == "TriggerStay")
-        cb = &onTriggerStay;
-    else if (key == "TriggerExit")
-        cb = &onTriggerExit;
-    if (cb && *cb) (*cb)(other);
+    AgentTrigger::Dispatch(collisionMask, key, other, onTriggerEnter, onTriggerStay, onTriggerExit);
 }
 
 void MoveAgentController::EnableTrigger() {
-    if (!_go) return;
-    if (!collider) {
-        collider = _go->GetOrAddComponent<engine::BoxCollider>();
-        _go->GetOrAddComponent<engine::Rigidbody>()->useGravity = false;
-        collider->isTrigger = true;
-        collisionListener = _go->GetOrAddComponent<CollisionListener>();
-        collisionListener->RegCollisionEvent(
-            CollisionListener::Callback::Bind<&MoveAgentController::OnTrigger>(this));
-    }
-    collider->SetEnabled(true);
-    if (collisionListener) collisionListener->SetEnabled(true);
+    AgentTrigger::Enable(_go.get(), collider, collisionListener,
+                         CollisionListener::Callback::Bind<&MoveAgentController::OnTrigger>(this));
 }
 
 void MoveAgentController::DisableTrigger() {
-    if (collider) collider->SetEnabled(false);
-    if (collisionListener) collisionListener->SetEnabled(false);
+    AgentTrigger::Disable(collider.get(), collisionListener.get());
 }
 
 Vector3 MoveAgentController::StartPoint() const {

@@ -1,7 +1,7 @@
 // Navigation move agents on a Recast-built floor with a hole and an island: the drawn route
 // and the corner walk against the mesh's own corner path, the stop rules and the callback,
 // immediate and beside placement, path statuses, groups, the trigger box through the real
-// contact step, and destruction.
+// contact step, and destruction; and the earlier agent the engine's navigation agent steers.
 
 #include <gmock/gmock.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/units/move_agent_controller.h"
+#include "client/units/old_move_agent_controller.h"
 #include "engine/core/time.h"
 #include "engine/nav/nav_mesh.h"
 #include "engine/physics/contacts.h"
@@ -251,6 +252,56 @@ TEST_F(MoveAgentTest, ADestroyedAgentStepsNothing) {
     agent->Update();
     Frames(1);
     EXPECT_FALSE(agent->MoveTo({3, 0, 17}, false));
+}
+
+// The earlier agent lets the engine's navigation agent steer: the whole corner path is drawn
+// at once, the walk goes round the hole through the frame loop, and the stop is reported.
+class OldMoveAgentTest : public MoveAgentTest {
+  protected:
+    void SetUp() override {
+        MoveAgentTest::SetUp();
+        old = std::make_unique<OldMoveAgentController>();
+        old->SetMoveSpeed(4);
+        oldModel = engine::GameObject::Create("old model");
+        old->SetGameObject(oldModel, 1, nullptr);
+        old->RegMoveEvent([this](bool arrive) { oldStops.push_back(arrive); });
+        old->GetTransform()->SetPosition({10, 0, 2});
+    }
+    void TearDown() override {
+        old.reset();
+        MoveAgentTest::TearDown();
+    }
+    std::unique_ptr<OldMoveAgentController> old;
+    engine::GameObject* oldModel = nullptr;
+    std::vector<bool> oldStops;
+};
+
+TEST_F(OldMoveAgentTest, TheEngineAgentWalksTheRouteAndTheStopIsReported) {
+    EXPECT_FALSE(old->MoveTo({10, 0, 60}, false)) << "farther than 20 from the mesh";
+    EXPECT_EQ(old->agent()->speed, 4);
+    EXPECT_EQ(old->agent()->stoppingDistance, OldMoveAgentController::kStoppingDistance);
+    const Vector3 to{10, 0, 18};
+    ASSERT_TRUE(old->MoveTo(to, false));
+    EXPECT_TRUE(old->isMoving);
+    engine::NavMeshPath path;
+    ASSERT_TRUE(engine::NavMesh::CalculatePath({10, 0, 2}, to, engine::NavMesh::AllAreas, path));
+    EXPECT_EQ(old->line->positionCount(), static_cast<int>(path.corners.size()));
+    for (int i = 0; i < 400 && old->isMoving; ++i) {
+        Frames(1, 0.05f);
+        old->Update();
+        const Vector3 p = old->GetTransform()->position();
+        ASSERT_FALSE(p.x > 8 && p.x < 12 && p.z > 4 && p.z < 16) << "in the hole, frame " << i;
+    }
+    EXPECT_FALSE(old->isMoving);
+    EXPECT_THAT(oldStops, ::testing::ElementsAre(true));
+    EXPECT_LT(Flat(old->GetTransform()->position(), to), 0.1f);
+    EXPECT_EQ(old->line->positionCount(), static_cast<int>(path.corners.size())) << "kept";
+
+    ASSERT_TRUE(old->MoveTo({3, 0, 3}, true));
+    EXPECT_LT(Flat(old->GetTransform()->position(), {3, 0, 3}), 0.1f) << "warped at once";
+    EXPECT_THAT(oldStops, ::testing::ElementsAre(true, false));
+    old->Destroy();
+    EXPECT_EQ(old->GetTransform(), nullptr);
 }
 
 }  // namespace
