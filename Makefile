@@ -41,11 +41,13 @@ test: check-layers check-format build-dev build-fuzz build-tsan
 	@ctest --preset dev
 	@bash scripts/shuffled-tests.sh build/dev $(GTEST_SEED) $(JOBS)
 	@ctest --preset fuzz
-	@ctest --preset tsan
+	@$(TSAN_RUN) ctest --preset tsan
 
-# The threaded tests under ThreadSanitizer: make tsan.
+# The threaded tests under ThreadSanitizer: make tsan. Its shadow memory needs the address
+# layout unrandomised on kernels that randomise mappings widely.
+TSAN_RUN = setarch $(shell uname -m) -R
 tsan: build-tsan
-	@ctest --preset tsan
+	@$(TSAN_RUN) ctest --preset tsan
 
 # A longer fuzz run: make fuzz FUZZ_SECONDS=600
 FUZZ_SECONDS ?= 120
