@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/content/packages/language_data.h"
+#include "client/core/screen_cover.h"
 #include "client/core/service_slot.h"
 #include "engine/core/log.h"
 #include "engine/scene/transform.h"
@@ -79,16 +80,6 @@ std::string FormatText(std::string_view format, std::initializer_list<double> ar
     return out;
 }
 
-void SetFullScreen(engine::GameObject* go) {
-    if (!go) return;
-    auto* rect = dynamic_cast<engine::RectTransform*>(go->transform());
-    if (!rect) return;
-    rect->SetAnchorMin({0, 0});
-    rect->SetAnchorMax({1, 1});
-    rect->SetOffsetMin({0, 0});
-    rect->SetOffsetMax({0, 0});
-}
-
 DecompressedUI& DecompressedUI::GetInstance() {
     static ServiceSlot<DecompressedUI> instance;
     return *instance.Get([] { return std::unique_ptr<DecompressedUI>(new DecompressedUI()); });
@@ -114,6 +105,9 @@ engine::GameObject* DecompressedUI::BuildStandInTemplate() {
     MakeChild(bar, "BarText");
     MakeChild(bar, "BarProgressText");
     auto* bg = MakeChild(root, "BG");
+    // The background picture's own size; opening the screen scales it to cover.
+    if (auto* r = dynamic_cast<engine::RectTransform*>(bg->transform()))
+        r->SetSizeDelta({1600, 900});
     MakeChild(bg, "Internal");
     auto* window = MakeChild(root, "WindowBg");
     auto* inner = MakeChild(window, "Bg");
@@ -172,7 +166,7 @@ bool DecompressedUI::Open() {
         if (auto* internal = bg->transform()->Find("Internal"))
             internal->gameObject()->SetActive(false);
     }
-    SetFullScreen(bg);
+    if (bg) CoverScreen(dynamic_cast<engine::RectTransform*>(bg->transform()));
     isOpen_ = true;
     HideWindow();
     return true;

@@ -80,9 +80,6 @@ class DecompressedUI {
     std::function<void()> cancelCall_;
 };
 
-// Sizes a UI object to cover its parent (the whole screen under the canvas).
-void SetFullScreen(engine::GameObject* go);
-
 // Fills "{0}", "{1}", ... of a text; "{0:0.0}" gives that many decimals.
 std::string FormatText(std::string_view format, std::initializer_list<double> args);
 // A float as the shortest text that reads back the same.

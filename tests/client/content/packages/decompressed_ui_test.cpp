@@ -3,7 +3,9 @@
 #include "client/content/packages/decompressed_ui.h"
 #include "client/content/packages/language_data.h"
 #include "client/core/key_value_store.h"
+#include "engine/core/application.h"
 #include "engine/core/prefs.h"
+#include "engine/ui/canvas.h"
 #include "packages_fixture.h"
 
 namespace corva::testing {
@@ -59,6 +61,11 @@ TEST_F(Screen, TextsFollowTheStoredLanguageThenTheDeviceThenEnglish) {
 }
 
 TEST_F(Screen, OpenBindsAHiddenBarAndWindowOverTheWholeScreen) {
+    auto* canvasGo = engine::GameObject::Find("UI/Canvas");
+    ASSERT_NE(canvasGo, nullptr);
+    canvasGo->GetOrAddComponent<engine::CanvasScaler>()->referenceResolution = {1600, 900};
+    engine::Screen::width = 1920;
+    engine::Screen::height = 1000;
     auto& ui = DecompressedUI::GetInstance();
     ASSERT_TRUE(ui.Open());
     EXPECT_TRUE(ui.isOpen());
@@ -68,8 +75,10 @@ TEST_F(Screen, OpenBindsAHiddenBarAndWindowOverTheWholeScreen) {
     EXPECT_EQ(go->transform()->parent()->gameObject()->name(), "Canvas");
     auto* bg = dynamic_cast<engine::RectTransform*>(go->transform()->Find("BG"));
     ASSERT_NE(bg, nullptr);
-    EXPECT_EQ(bg->anchorMin(), engine::Vector2(0, 0));
-    EXPECT_EQ(bg->anchorMax(), engine::Vector2(1, 1));
+    // The picture covers a screen wider than the reference without distortion.
+    EXPECT_NEAR(bg->sizeDelta().x, 1728, 0.01f);
+    EXPECT_NEAR(bg->sizeDelta().y, 972, 0.01f);
+    EXPECT_TRUE(log.Contains("SetFullScreen:1920x1000:1728x972 image:1600x900"));
     EXPECT_FALSE(bg->Find("Internal")->gameObject()->activeSelf());
 
     struct Case {
