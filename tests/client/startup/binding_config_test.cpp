@@ -80,7 +80,7 @@ TEST_F(BindingConfigTest, TheBinderHoldsToTheListOfOwnClasses) {
     std::string lines;
     for (const auto& e : log.entries()) lines += e.message + "\n";
     EXPECT_EQ(problems, 0) << lines;
-    // The spec's count by subsystem.
+    // How many of the interface's own classes each subsystem has.
     std::map<int, int> bySubsystem;
     for (const auto& c : VexaGenCfg::OwnClasses()) ++bySubsystem[c.subsystem];
     EXPECT_EQ(bySubsystem,
